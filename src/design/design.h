@@ -1,0 +1,123 @@
+#pragma once
+// The one antenna design and the program-wide settings records that the
+// analysis and the optimiser read.  Lengths are metres, frequencies MHz,
+// impedances ohms; elements and tube sections are numbered from 1 (index 0 of
+// every array is unused, element 0 being the fixed reference at position 0).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+inline constexpr int kMaxElements = 50;
+inline constexpr int kMaxSections = 20;
+inline constexpr int kMaxNotes = 15;
+inline constexpr int kDirections = 37; // 0..180 degrees in 5 degree steps
+inline constexpr double kSpeedOfLight = 299.8; // metres x MHz
+
+struct TaperSchedule {
+    std::int16_t sectionCount = 1;
+    std::array<float, kMaxSections + 1> diameter{}; // outside diameter, section 1 at the boom
+    std::array<float, kMaxSections + 1> length{};   // along the half-element
+};
+
+struct Element {
+    float position = 0.0f;   // along the boom from the reference point
+    float halfLength = 0.0f; // equivalent uniform element
+    float radius = 0.0f;     // equivalent uniform element
+    TaperSchedule taper;
+};
+
+struct BandFrequencies {
+    float low = 0.0f;  // 0 for a single-frequency design
+    float mid = 0.0f;
+    float high = 0.0f; // 0 for a single-frequency design
+    float match = 0.0f;
+    bool matchGiven = false;
+    bool bandMode() const { return low != 0.0f; }
+};
+
+enum class GroundMode : std::int16_t { Height = -1, FreeSpace = 0, Stacked = 1 };
+
+struct GroundSettings {
+    GroundMode mode = GroundMode::FreeSpace;
+    float distance = 0.0f; // height (Height) or stacking distance (Stacked)
+};
+
+enum class UnitCode : std::int16_t {
+    Millimetres = 0,
+    Centimetres = 1,
+    Metres = 2,
+    Feet = 3,
+    Inches = 4,
+    Wavelengths = 5
+};
+
+struct UnitSystem {
+    UnitCode code = UnitCode::Inches;
+    float lengthPerMetre = 39.37f;
+    float largePerMetre = 3.280833f;
+    float diameterPerMetre = 39.37f;
+    std::string name = "inches";
+    std::string mark = "\"";
+    std::string largeMark = "'";
+    std::string diameterMark = "\"";
+};
+
+struct Design {
+    std::string title;
+    std::int16_t elementCount = 0;
+    std::array<Element, kMaxElements + 1> elements{};
+    BandFrequencies band;
+    float wavelength = 0.0f; // 299.8 / band.mid
+    std::string materialText = "6061-T6";
+    float resistivity = 4.01e-08f;
+    float permeability = 1.0f;
+    GroundSettings ground;
+    bool dualDriven = false;
+    float phasingLineZ = 230.0f;
+    float feedZ = 200.0f;
+    std::array<std::string, kMaxNotes + 1> notes{};
+    std::int16_t noteCount = 0;
+    std::int32_t analysisCount = 0;
+};
+
+// Each field holds the 0-based index of the chosen alternative.
+struct AnalysisOptions {
+    std::int16_t analysisPlane = 1;         // H, E
+    std::int16_t conductorLosses = 1;       // No, Yes
+    std::int16_t allowLongerElements = 1;   // No, Yes
+    std::int16_t allowLongerBoom = 1;       // Yes, No
+    std::int16_t monotonicDirectors = 1;    // Yes, No
+    std::int16_t optimizationFrequency = 1; // Middle, All
+    std::int16_t backlobeMeasure = 1;       // Average, Peak
+    std::int16_t calibration = 1;           // MININEC, NEC
+    std::int16_t currentProfile = 1;        // Off, On
+    std::int16_t taperedOutputFile = 1;     // No, Yes
+    std::int16_t tapering = 2;              // W6QHS, W2PV, Mod W2PV
+    std::int16_t units = 4;                 // UnitCode
+};
+
+struct TradeoffWeights {
+    float gainShare = 0.3333333f;
+    float frontToBackShare = 0.3333333f;
+    float swrShare = 0.3333333f;
+    float minimumZ = 10.0f;
+    float flatness = 0.0f;
+    std::int16_t fbRegion = 18;
+    // Derived factors (gainFactor = 2 x gain share and so on), set after loading.
+    double gainFactor = 0.0;
+    double fbFactor = 0.0;
+    double swrFactor = 0.0;
+    double impedanceFactor = 0.0;
+};
+
+struct DualDrivenOptions {
+    std::int16_t variableSpacing = 0;    // "Variable D.E. Spacing"
+    std::int16_t optimisePhasingZ = 0;   // "Optimize Phasing-Line Z"
+};
+
+float elementPhysicalHalfLength(const Element& e);
+
+} // namespace qv

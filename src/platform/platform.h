@@ -1,0 +1,231 @@
+#pragma once
+// The machine as QV sees it: display pages, text cells, drawing, palette, keys,
+// clock, bell, files, environment and printer ports.  Everything above this
+// layer draws into the shared indexed framebuffer (Display) and asks for keys
+// through Platform; the SDL backend only presents the framebuffer and feeds
+// keys, the headless backend feeds scripted keys and writes dumps.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// Text grid position, 1-based (row 1..25 or 43, column 1..80).
+struct Cell {
+    int row = 1;
+    int col = 1;
+};
+
+// Pixel position on the current page, 0-based.
+struct Pixel {
+    int x = 0;
+    int y = 0;
+};
+
+// Point in the world coordinates of the current clip window.
+struct World {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;  // inclusive
+    int bottom = 0; // inclusive
+};
+
+// Video modes by their old mode numbers.
+enum class VideoMode : int {
+    Text25 = 0,    // 80x25 text, 8x14 cells (640x350)
+    Text43 = 1,    // 80x43 text, 8x8 cells (640x344)
+    Cga = 2,       // 640x200, two colours, 8x8 cells
+    Hercules = 3,  // 720x348 monochrome, 9x14 cells, two pages
+    Ega = 9,       // 640x350, 16 of 64 colours, 8x14 cells, two pages
+    EgaMono = 10,  // 640x350 monochrome, 8x14 cells, two pages
+};
+
+// Which adapter the machine has (QV_ADAPTER); decides which modes can be entered
+// and what the BIOS video mode byte reads.
+enum class Adapter { Ega, Hercules, EgaMono, Cga, None };
+
+enum class PutMode { Replace, Invert };
+
+// Line dash patterns, 16 bits, most significant bit first.
+enum : std::uint16_t { DashSolid = 0xFFFF, DashSparse = 0x2222, DashDotted = 0x5555 };
+
+// A saved pixel rectangle (getImage / putImage).
+struct PixelImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels; // attribute per pixel, row by row
+};
+
+// The indexed-colour framebuffer with its drawing operations.  Pixels hold
+// attributes 0..15; the palette maps attributes to the 64 EGA colours.
+class Display {
+public:
+    Display();
+
+    // Mode and pages.  setMode clears both pages, resets clip, colours and the
+    // palette to the mode's defaults.  The caller checks availability through
+    // Platform::enterMode, which calls this.
+    void setMode(VideoMode mode);
+    VideoMode mode() const { return m_mode; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int pageCount() const { return m_pageCount; }
+    int textRows() const { return m_textRows; }
+    int cellWidth() const { return m_cellWidth; }
+    int cellHeight() const { return m_cellHeight; }
+    bool isTextMode() const { return m_mode == VideoMode::Text25 || m_mode == VideoMode::Text43; }
+    void setDrawPage(int page);
+    void setShowPage(int page);
+    int drawPage() const { return m_drawPage; }
+    int showPage() const { return m_showPage; }
+
+    // Colours.  Text is written in the foreground attribute on the background
+    // attribute (background 0 in graphics modes unless set).
+    void setColour(int attribute);
+    int colour() const { return m_colour; }
+    void setBackground(int attribute);
+    int background() const { return m_background; }
+
+    // Text in code page 437 at a 1-based cell; characters past column 80 are dropped.
+    // The cursor moves to the cell after the text (used by printers of consecutive words).
+    void writeText(Cell at, std::string_view cp437);
+    void writeText(std::string_view cp437); // at the cursor
+    void setCursor(Cell at);
+    Cell cursor() const { return m_cursor; }
+
+    // Drawing in pixels (relative to the clip rectangle's origin when a view is set,
+    // as the old VIEW statement did) or in world coordinates of the clip window.
+    void setClip(PixelRect rect);                                   // VIEW
+    void setWorld(World lowerLeft, World upperRight, bool yDown = false); // WINDOW [SCREEN]
+    void resetClip();                                               // whole screen, no world window
+    PixelRect clipRect() const { return m_clip; }
+    void point(Pixel p, int attribute);
+    void point(World p, int attribute);
+    int pointAt(Pixel p) const; // attribute on the draw page, absolute pixel, -1 outside
+    void line(Pixel a, Pixel b, int attribute, std::uint16_t dash = DashSolid);
+    void line(World a, World b, int attribute, std::uint16_t dash = DashSolid);
+    void rectangle(Pixel a, Pixel b, int attribute, std::uint16_t dash = DashSolid);
+    void rectangle(World a, World b, int attribute, std::uint16_t dash = DashSolid);
+    void fillRectangle(Pixel a, Pixel b, int attribute);
+    void fillRectangle(World a, World b, int attribute);
+    void clearScreen();          // whole draw page to background 0
+    void clearClip(int attribute = 0); // only the clip rectangle
+
+    // Images: absolute pixel rectangles on the draw page.
+    PixelImage getImage(PixelRect rect) const;
+    void putImage(Pixel topLeft, const PixelImage& image, PutMode mode = PutMode::Replace);
+    // The four EGA bit planes of one pixel row of the shown page (bit 7 of byte 0 is x = 0).
+    std::vector<std::uint8_t> readPlane(int y, int plane) const;
+
+    // Palette: attribute 0..15 -> EGA colour 0..63.
+    void setPalette(int attribute, int egaColour);
+    void setPaletteAll(const int (&table)[16]); // -1 leaves an attribute unchanged
+    void resetPalette();
+    int paletteEntry(int attribute) const { return m_palette[static_cast<std::size_t>(attribute & 15)]; }
+    static std::uint32_t egaColourRgb(int egaColour); // 0xRRGGBB
+
+    // The shown page as attributes (width x height), and as RGB through the palette.
+    const std::vector<std::uint8_t>& shownPixels() const;
+    const std::vector<std::uint8_t>& drawPixels() const;
+    std::vector<std::uint32_t> shownRgb() const;
+    // Screen text read back from the shown page by matching glyphs, one UTF-8
+    // string of 80 characters per text row; unrecognisable cells read as blanks.
+    std::vector<std::string> readBackText() const;
+    // Changes since the last call (the window redraws only when something changed).
+    bool takeDirty();
+
+private:
+    VideoMode m_mode = VideoMode::Text25;
+    int m_width = 640, m_height = 350, m_pageCount = 1, m_textRows = 25;
+    int m_cellWidth = 8, m_cellHeight = 14;
+    int m_drawPage = 0, m_showPage = 0;
+    int m_colour = 7, m_background = 0;
+    Cell m_cursor;
+    PixelRect m_clip;
+    bool m_viewSet = false;
+    bool m_worldSet = false;
+    bool m_worldYDown = false;
+    World m_worldLo, m_worldHi;
+    std::vector<std::uint8_t> m_pages[2];
+    int m_palette[16] = {};
+    bool m_dirty = true;
+    friend class DisplayAccess;
+};
+
+// A key as the keyboard delivers it: empty (none), one character, or NUL
+// followed by the scan code (an extended key).
+using RawKey = std::string;
+
+class Platform {
+public:
+    explicit Platform(Adapter adapter);
+    virtual ~Platform() = default;
+
+    Display& display() { return m_display; }
+    Adapter adapter() const { return m_adapter; }
+
+    // The BIOS video mode byte at start-up: 7 on a monochrome adapter, else 3.
+    int biosVideoMode() const;
+    // Enters a mode; false when the adapter cannot show it (the caller tries the next).
+    bool enterMode(VideoMode mode);
+
+    // Shows the visible page now (the window repaints; headless does nothing).
+    virtual void present() {}
+    // One key without waiting; empty when none is waiting.
+    virtual RawKey pollKey() = 0;
+    // Blocks until a key arrives.  The headless backend ends the run (status 3,
+    // after writing its dumps) when the script is used up.
+    virtual RawKey waitForKey() = 0;
+    virtual void bell() = 0;
+    // Called once when the program ends normally or by an error, before exit.
+    virtual void shutdown() {}
+    // Waits a number of seconds (the BOUNCE delay); the headless backend does not wait.
+    virtual void delaySeconds(double seconds);
+    // True when a message screen should stay until a key (window), false headless.
+    virtual bool interactive() const { return false; }
+
+    // Clock.
+    double timeOfDaySeconds() const;  // seconds since midnight, local time
+    std::int64_t ticks() const;       // 18.2 Hz tick counter
+
+    // Environment (the program's own sets are seen by later reads).
+    std::optional<std::string> getEnv(const std::string& name) const;
+    void setEnv(const std::string& name, const std::string& value);
+
+    // Files.
+    static bool fileExists(const std::string& path);
+    static bool directoryExists(const std::string& path);
+    // Names (without directory) in dir matching a DOS wildcard pattern such as
+    // "*.YAG", case-insensitively, sorted ascending; at most maxCount names.
+    static std::vector<std::string> listDirectory(const std::string& dir, const std::string& pattern,
+                                                  std::size_t maxCount = 100000);
+    static std::string currentDirectory(); // with a trailing '/'
+    static std::string readFile(const std::string& path);          // raises Disk/File errors
+    // Writes to a temporary name in the same directory and renames it into place.
+    static void writeFileAtomic(const std::string& path, std::string_view bytes);
+    static void appendFile(const std::string& path, std::string_view bytes);
+
+    // Printer port "LPT1".."LPT3": the spool file LPTn.PRN in the current
+    // directory (or the file named by QV_LPTn), opened for appending.
+    std::string printerPath(const std::string& port) const;
+    void printBytes(const std::string& port, std::string_view bytes);
+
+protected:
+    Display m_display;
+    Adapter m_adapter;
+};
+
+// Creates the backend chosen by QV_VIDEO ("headless" or "sdl"); null with no usable display.
+std::unique_ptr<Platform> createPlatform();
+Adapter adapterFromEnvironment(); // QV_ADAPTER, default Ega
+
+} // namespace qv
