@@ -3,10 +3,192 @@
 // packed impedance matrix of the last solve, the current solution, the response
 // set with its two pattern banks, the ground tables, the band set-up and the
 // loss resistances.  Fixed-size arrays; nothing is allocated per analysis.
+//
+// Indexes follow the program's convention: elements 1..50 (index 0 unused),
+// frequency index 1 Low, 2 Mid, 3 High, 4 Match (index 0 unused), direction
+// index 0..36 in 5 degree steps from the forward direction.
+
+#include "design/design.h"
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <functional>
 
 namespace qv {
 
+struct App;
+
+inline constexpr int kPackedSize = kMaxElements * (kMaxElements + 1) / 2 + 1; // 1276, index 0 unused
+inline constexpr int kFrequencyLow = 1;
+inline constexpr int kFrequencyMid = 2;
+inline constexpr int kFrequencyHigh = 3;
+inline constexpr int kFrequencyMatch = 4;
+inline constexpr int kPatternBankSize = 3 * kDirections; // 111
+
+// Packed index of entry (i, j), i <= j, of the upper triangle stored row by row.
+constexpr int packedIndex(int i, int j, int n) {
+    return (i - 1) * n - (i - 1) * (i - 2) / 2 + (j - i + 1);
+}
+
+// Per element, at the frequency of the last analysis.
+struct ElementFactors {
+    std::array<float, kMaxElements + 1> sinKh{};
+    std::array<float, kMaxElements + 1> cosKh{};
+    std::array<float, kMaxElements + 1> broadsideFactor{}; // (1 - cos kh) / sin kh
+};
+
+// The complex symmetric impedance matrix, upper triangle packed row by row;
+// after the solve it holds the triangular factor U (Z = U^T U).
+struct ImpedanceMatrix {
+    std::array<float, kPackedSize> re{};
+    std::array<float, kPackedSize> im{};
+};
+
+// Before the solve the excitation voltages, after it the element centre currents.
+struct CurrentSolution {
+    std::array<float, kMaxElements + 1> re{};
+    std::array<float, kMaxElements + 1> im{};
+};
+
+struct Response {
+    float resistance = 0.0f;  // ohms, after calibration
+    float reactance = 0.0f;
+    float swr = 0.0f;         // written by the match networks
+    float gain = 0.0f;        // dBi
+    float frontToBack = 0.0f; // dB, by the back-lobe measure
+    std::int16_t valid = 0;   // gain and F/B computed since the last redraw
+};
+
+struct ResponseSet {
+    std::array<Response, 5> response{}; // 1 Low, 2 Mid, 3 High, 4 Match
+    // Linear power gains, entry (f - 1) * 37 + bank offset + d, f = 1..3.
+    std::array<float, 2 * kPatternBankSize> patternSamples{};
+    std::int16_t patternBank = 0; // 0 or 111: the bank analyses write and the panel reads
+
+    float& sample(int frequencyIndex, int direction) {
+        return patternSamples[static_cast<std::size_t>((frequencyIndex - 1) * kDirections + patternBank + direction)];
+    }
+    float sample(int frequencyIndex, int direction) const {
+        return patternSamples[static_cast<std::size_t>((frequencyIndex - 1) * kDirections + patternBank + direction)];
+    }
+};
+
+// The optimiser's second copy of the trial design and its figures.
+struct SavedTrial {
+    std::array<float, kMaxElements + 1> position{};
+    std::array<float, kMaxElements + 1> halfLength{};
+    std::array<float, 5> gain{};
+    std::array<float, 5> frontToBack{};
+    std::array<float, 5> resistance{};
+    std::array<float, 5> reactance{};
+    std::array<float, 5> swr{};
+    std::int16_t frequencyIndex = kFrequencyMid;
+};
+
+// +1 forward gain and impedance only; -1 also F/B (rear directions only);
+// 0 the complete pattern of all 37 directions plus F/B.
+enum class AnalysisMode : std::int16_t { ForwardOnly = 1, FrontToBack = -1, FullPattern = 0 };
+
+struct FrequencyRange {
+    std::int16_t first = kFrequencyMid;
+    std::int16_t last = kFrequencyMid;
+};
+
+// Which search, if any, is running: while one runs every analysis polls the keyboard.
+enum class SearchActivity : std::int16_t { None, Optimising, MatchAdjusting };
+
+// Geometry- and frequency-dependent terms kept from earlier analyses, one slot
+// per frequency index.  An element whose position, half-length, radius and
+// loss resistance are unchanged since the slot was filled keeps its self term
+// and its mutual and image terms with other unchanged elements, so an
+// optimiser probe that moves one element recomputes one row and column of the
+// matrix instead of all of it.  The terms are kept in double precision; the
+// factorisation works on a double copy.
+struct PackedMatrixDouble {
+    std::array<double, kPackedSize> re{};
+    std::array<double, kPackedSize> im{};
+};
+
+struct SolverCacheSlot {
+    bool filled = false;
+    double frequency = 0.0;
+    std::int16_t elementCount = 0;
+    std::int16_t calibration = -1;
+    std::int16_t conductorLosses = -1;
+    GroundMode groundMode = GroundMode::FreeSpace;
+    float groundDistance = 0.0f;
+    std::array<float, kMaxElements + 1> position{};
+    std::array<float, kMaxElements + 1> halfLength{};
+    std::array<float, kMaxElements + 1> radius{};
+    std::array<float, kMaxElements + 1> loss{};
+    std::array<double, kMaxElements + 1> sinKh{};
+    std::array<double, kMaxElements + 1> cosKh{};
+    std::array<double, kMaxElements + 1> sinHalfKh{}; // sin(k h / 2)
+    ElementFactors factors;
+    PackedMatrixDouble matrix; // assembled and calibrated, before the phasing line
+};
+
+struct SolverCache {
+    std::array<SolverCacheSlot, 5> slot{};
+    PackedMatrixDouble work; // factorisation in place
+    std::array<double, kMaxElements + 1> rhsRe{};
+    std::array<double, kMaxElements + 1> rhsIm{};
+    std::array<std::uint8_t, kMaxElements + 1> changed{}; // scratch of the current solve
+};
+
 struct AnalysisState {
+    // Last solve (always the last frequency analysed).
+    ElementFactors factors;
+    ImpedanceMatrix matrix;
+    CurrentSolution currents;
+    std::complex<float> feedCurrent{0.0f, 0.0f};
+    float powerReference = 0.0f; // 0.0083275614 x Re(feedCurrent)
+
+    // Working values of the current analysis.
+    double wavelength = 0.0;         // metres, at the analysed frequency
+    double wavenumber = 0.0;         // radians per metre
+    double gainScale = 0.0;
+    double effectiveWavenumber = 0.0;
+
+    // Responses.
+    ResponseSet responses;
+    SavedTrial savedTrial;
+    std::int16_t frequencyIndex = kFrequencyMid;
+    AnalysisMode mode = AnalysisMode::FullPattern;
+    FrequencyRange displayRange;
+    FrequencyRange optimiseRange;
+    bool optimiseAll = false;
+
+    // Ground and stacking.
+    float elevationAngle = 0.0f; // degrees; 0 except above ground
+    float lastElevation = 5.0f;  // restored when a height is entered again
+    float elevationSin = 0.0f;
+    float elevationCos = 1.0f;
+    std::array<float, kDirections> eFactor{}; // E-plane power pattern of one element
+
+    // Band set-up and conductor losses (always for the Mid frequency).
+    float minimumSpacing = 0.0f;    // metres
+    float surfaceResistance = 0.0f; // ohms
+    std::array<float, kMaxElements + 1> lossResistance{};
+
+    // Power-series coefficients of the sine and cosine integrals (solver set-up).
+    float siC1 = -1.0f / 18.0f, siC2 = 1.0f / 600.0f, siC3 = -1.0f / 35280.0f;
+    float ciC1 = -0.25f, ciC2 = 1.0f / 96.0f, ciC3 = -1.0f / 4320.0f;
+
+    // Search control.  While a search runs, each analysis polls the keyboard
+    // once; a key that stops the search sets stopRequested and the analysis
+    // returns at once.  The search clears stopRequested when it starts.
+    SearchActivity search = SearchActivity::None;
+    bool stopRequested = false;
+    // Non-blocking key read (KeyCode, 0 when none).  Left empty, the analysis
+    // uses the shell's readKey; tests put their own key source here.
+    std::function<int(App&)> pollKey;
+    // The optimiser's display refresh, run with the saved trial exchanged in
+    // when Up or Down is pressed during an optimisation.
+    std::function<void(App&)> refreshDisplay;
+
+    SolverCache cache;
 };
 
 } // namespace qv

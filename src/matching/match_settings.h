@@ -1,9 +1,33 @@
 #pragma once
+// The match network of the design.  It is not stored in the design file: every
+// design starts with the Transformer and the defaults below.
+
+#include <array>
+#include <cstdint>
 
 namespace qv {
 
-// The match network of the design (not stored in the design file).
+enum class MatchType : std::int16_t { Transformer = 0, Hairpin = 1, Gamma = 2, T = 3 };
+
+// Derived values of the gamma and T rods, recomputed before each use.
+struct RodModel {
+    double elementDiameter = 0.0; // ln-weighted diameter of the driven element under the rod, m
+    double stepUp = 0.0;          // impedance step-up ratio m
+    double rodLineZ = 0.0;        // Z0 of the rod and the element as a line, ohms
+    double leadInductance = 0.0;  // microhenry
+};
+
+// Per-type arrays are indexed by the type 1..3 (index 0, the transformer, is unused).
 struct MatchSettings {
+    MatchType type = MatchType::Transformer;
+    std::array<float, 4> rodDiameter{};  // m (hairpin: line wire diameter)
+    std::array<float, 4> rodSpacing{};   // m, rod centre to element centre (hairpin: wire spacing)
+    std::array<float, 4> rodLength{};    // m (hairpin: stub length)
+    std::array<float, 4> capacitance{0.0f, 0.0f, 200.0f, 200.0f}; // pF; hairpin shunt, gamma/T series
+    std::array<float, 4> leadLength{};   // m, from the network to the feed line
+    std::array<float, 4> feedZ{50.0f, 50.0f, 50.0f, 50.0f}; // ohms the network is to match
+    RodModel rod;
+    double referenceZ = 0.0; // Zref of the last SWR computation, ohms
 };
 
 } // namespace qv

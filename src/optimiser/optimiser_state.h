@@ -1,9 +1,42 @@
 #pragma once
 
+#include "design/design.h"
+
+#include <array>
+#include <cstdint>
+
 namespace qv {
+
+// The search's working values, alive during one optimisation (element 0 unused).
+struct SearchState {
+    std::array<float, kMaxElements + 1> gradLength{};
+    std::array<float, kMaxElements + 1> gradPosition{};
+    float gradPhasingLine = 0.0f;
+    float gradMatchFrequency = 0.0f;
+    float stepScale = 1.0f;
+    std::int16_t failures = 0;
+    bool matchAdjusted = false;
+    bool beepAtEnd = false;
+    float lengthProbe = 0.0f;   // metres
+    float positionProbe = 0.0f; // metres
+    float boomLimit = 0.0f;     // metres
+    float minimumSpacing = 0.0f; // metres
+    float nextDisplayTime = 0.0f; // seconds of the day
+    bool displayPending = false;
+    bool running = false;       // an optimisation is in progress
+    bool stopped = false;       // a key ended the last optimisation
+    std::int32_t trials = 0;    // trial steps made by the last optimisation
+    std::int32_t gradientEstimates = 0;
+};
 
 // Figure of merit state and the search's working values.
 struct OptimiserState {
+    // Figure of merit: the last evaluation, the merit of the design snapshot,
+    // and their difference (kept in single precision as the search reads it).
+    double meritValue = 0.0;
+    double referenceMerit = 0.0;
+    float meritChange = 0.0f;
+    SearchState search;
 };
 
 } // namespace qv

@@ -44,6 +44,9 @@ std::string errorMessage(ErrorCondition condition, const std::string& device = {
 double checkFinite(double x);
 // Maps an errno value to the condition of the message table.
 ErrorCondition conditionFromErrno(int err);
+// The condition of any exception a catch-all handler meets: a QvError as it
+// is, std::bad_alloc as OutOfMemory, anything else as Internal.
+QvError toQvError(const std::exception& error);
 
 // Thrown when the window is closed: ends the program as Quit does.
 struct WindowClosed {};

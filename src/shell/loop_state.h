@@ -1,9 +1,89 @@
 #pragma once
+// Working state of the command loop and the design history.  Everything here
+// is reset each time a design file is chosen (runMainSequence), except the
+// file browser's memory of its search directories and last directory.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qv {
 
-// Working state of the command loop and the design history.
+// The last twenty distinct designs, as 20 slots of 105 single values:
+// s+0 analysis count, s+1 dual-driven flag (-1 true, 0 false), s+2 phasing-line
+// impedance, s+3 match frequency, s+4 element count N, then per element its
+// position and half-length.  Slots are addressed by their base index.
+struct DesignHistory {
+    static constexpr int kSlotSize = 105;
+    static constexpr int kSlots = 20;
+    static constexpr int kValues = kSlotSize * kSlots;
+    std::array<float, kValues> values{};
+    std::int16_t oldest = 0;
+    std::int16_t current = 0;
+    std::int16_t newest = 0;
+};
+
+// The dialogs that reopen on the item last selected in them.
+enum class DialogId : int {
+    Bracket = 0,
+    Match,
+    Ground,
+    Tradeoffs,
+    Frequencies,
+    Options,
+    Dual,
+    Scale,
+    Graph,
+};
+inline constexpr int kDialogCount = 9;
+
+// Scales of the antenna picture and the pattern sketch areas (pixels).
+struct AntennaView {
+    double metresPerRow = 0.0;    // vertical scale v
+    double metresPerColumn = 0.0; // horizontal scale u
+    double boomCentre = 0.0;      // metres, drawn at the screen's middle column
+    int centreRow = 0;            // pixel row of the element centre line
+    // The world window of the picture over the whole screen.
+    double worldLeft = 0.0;
+    double worldRight = 0.0;
+    double worldBottom = 0.0;
+    double worldTop = 0.0;
+    // Sketch area boundaries: Low 0..area[2], Mid area[0]..area[3], High area[1]..maxX.
+    std::array<int, 4> area{91, 316, 404, 629};
+};
+
+// The file browser's memory across calls.
+struct BrowserMemory {
+    std::string lastExtension;            // the extension of the last call
+    std::vector<std::string> searchDirs;  // each with a trailing "/"
+    std::string lastDirectory;            // the directory last chosen
+};
+
 struct LoopState {
+    std::array<std::int16_t, kDialogCount> dialogCursor{1, 1, 1, 1, 1, 1, 1, 1, 1};
+    bool recomputeNeeded = true;
+    bool skipMatchAdjust = false;
+    bool historyResetNeeded = true;
+    bool designChanged = false;
+    std::int16_t currentElement = 1;
+    float currentScale = 0.2f;
+    std::int16_t displayPage = 0;
+    std::string saveName = "SAVE.YAG";
+    std::string designExtension = ".YAG";
+    std::string designPath; // directory and name of the loaded design, without extension
+
+    DesignHistory history;
+    float previousMatch = 0.0f;    // match frequency at step 1 of the previous loop entry
+    int lastKey = 0;               // key code of the last command key taken by the loop
+    bool menuRedrawRequested = false; // a history restore or Up/Down asks the redraw to show the menu
+    bool fullRedrawRequested = false; // a full-screen display ran: clear the whole screen once
+    bool firstRedrawAfterEntry = false; // redraw the status line at the first redraw after an entry
+    bool colourRequest = false;    // F5: the Frequency command runs the colour selection
+    bool elevationSketch = false;  // H plane above ground: the sketches are elevation half plots
+
+    AntennaView view;
+    BrowserMemory browser;
 };
 
 } // namespace qv

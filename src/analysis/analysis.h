@@ -1,0 +1,91 @@
+#pragma once
+// The analysis engine's public operations: the current solution (impedance
+// matrix, factorisation, feed impedance), the response figures (gain, F/B,
+// pattern samples), the analysis entry points used by the main loop, the
+// optimiser, the match and the response graph, and the set-up of ground,
+// band and conductor losses.  All state lives in App::analysis.
+
+#include "analysis/analysis_state.h"
+
+namespace qv {
+
+struct App;
+
+// A complex impedance term (ohms) as the solver builds it.
+struct Impedance {
+    double resistance = 0.0;
+    double reactance = 0.0;
+};
+
+struct SineCosine {
+    double si = 0.0;
+    double ci = 0.0;
+};
+
+// ---- Current solution ----------------------------------------------------
+
+// Sets the working wavelength and wavenumber for a frequency index (1..4).
+void setAnalysisFrequency(App& app, int frequencyIndex);
+// The whole solve at the frequency of the index: element factors, factored
+// matrix, CurrentSolution, feedCurrent, powerReference and the Response R, X.
+// Raises QvError(Computation) on an arithmetic fault.
+void solveCurrents(App& app, int frequencyIndex);
+
+// The plain kernels, at the working wavenumber of setAnalysisFrequency.
+// selfImpedance also fills the ElementFactors of the element.
+Impedance selfImpedance(App& app, int element);
+// Seen by element i (the observer) from element j (the source) at distance d.
+Impedance mutualImpedance(App& app, int observer, int source, double distance);
+SineCosine sineCosineIntegrals(const AnalysisState& state, double x);
+Impedance calibrateSelf(App& app, int element, Impedance z);
+double nearSpacingCorrection(App& app, double reactance, double distance);
+// Factorises the packed matrix in place (Z = U^T U) and replaces the
+// right-hand side in CurrentSolution by the solution.
+void factorAndSolve(AnalysisState& state, int elementCount);
+
+// ---- Response figures ----------------------------------------------------
+
+// The common body: analyses the current frequency index in the current mode.
+void analyseFrequency(App& app);
+void analyseLow(App& app);            // index 1, whole pattern
+void analyseMid(App& app);            // index 2, whole pattern
+void analyseHigh(App& app);           // index 3, whole pattern
+void analyseMatchImpedance(App& app); // index 4, feed impedance only
+// The current index (or the one given), forward only when the F/B share is 0.
+void analyseForOptimiser(App& app);
+void analyseForOptimiser(App& app, int frequencyIndex);
+// The current index (or the one given) with F/B, no key poll, not counted.
+void analyseSweepPoint(App& app);
+void analyseSweepPoint(App& app, int frequencyIndex);
+
+// Linear power gain in direction d (0..36) from the last solution.
+double gainInDirection(App& app, int direction);
+// 10 log10(x); -200 for x <= 0.
+double toDecibels(double x);
+// F/B of a frequency index from its stored rear pattern samples (current bank)
+// by the present back-lobe measure; used when only the measure changed.
+float frontToBackFromSamples(App& app, int frequencyIndex);
+
+// Exchanges positions, half-lengths and the response figures with SavedTrial.
+void swapTrial(App& app);
+// Display, optimisation ranges and optimiseAll from the band and the options;
+// when the optimiser works on Mid only, also matchFromMid.
+void selectFrequencyRanges(App& app);
+// The match frequency becomes Mid and the Match response takes Mid's R and X.
+void matchFromMid(App& app);
+
+// ---- Ground, band, losses ------------------------------------------------
+
+void setUpGround(App& app);
+void setUpBand(App& app);
+void computeLosses(App& app);
+// The constants of the solver (sine and cosine integral coefficients); also
+// forgets every cached term.
+void setUpSolver(App& app);
+// Forgets the cached matrix terms (after a change the cache cannot see).
+void invalidateSolverCache(App& app);
+// What the main sequence runs after a design is read: ground set-up, solver
+// set-up, band set-up and losses.
+void prepareAnalysis(App& app);
+
+} // namespace qv

@@ -1,0 +1,126 @@
+// Typed file names: splitting, the one-line input and the case-insensitive
+// file look-up.
+
+#include "design/file_names.h"
+
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace qv {
+
+namespace {
+
+std::string trimBlanks(const std::string& s)
+{
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    const auto last = s.find_last_not_of(' ');
+    return s.substr(first, last - first + 1);
+}
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool sameNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && upper(a) == upper(b);
+}
+
+} // namespace
+
+SplitName splitName(const std::string& text)
+{
+    SplitName out;
+    std::string t = upper(trimBlanks(text));
+    if (t.find_first_of("*?") != std::string::npos)
+        t.clear();
+    for (std::size_t i = t.size(); i-- > 0;) {
+        const char c = t[i];
+        if (c == ' ') {
+            std::string rest = t.substr(i);
+            const auto first = rest.find_first_not_of(' ');
+            out.arg = first == std::string::npos ? std::string() : rest.substr(first);
+            t.erase(i);
+        } else if (c == '.') {
+            out.ext = t.substr(i);
+            t.erase(i);
+        } else if (c == ':' || c == '\\' || c == '/') {
+            out.dir = t.substr(0, i + 1);
+            out.name = t.substr(i + 1);
+            return out;
+        }
+    }
+    out.name = t;
+    return out;
+}
+
+std::string resolvePath(const std::string& path)
+{
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    std::error_code ec;
+    if (p.empty() || std::filesystem::exists(p, ec))
+        return p;
+    // Walk the components, matching each one without regard to case.
+    std::string done;
+    std::size_t pos = 0;
+    if (p[0] == '/') {
+        done = "/";
+        pos = 1;
+    }
+    while (pos <= p.size()) {
+        std::size_t slash = p.find('/', pos);
+        const bool last = slash == std::string::npos;
+        if (last)
+            slash = p.size();
+        const std::string part = p.substr(pos, slash - pos);
+        if (!part.empty()) {
+            std::string candidate = done + part;
+            if (!std::filesystem::exists(candidate, ec) && part != "." && part != "..") {
+                const std::string dir = done.empty() ? std::string(".") : done;
+                std::string found;
+                for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+                    const std::string name = it->path().filename().string();
+                    if (sameNoCase(name, part)) {
+                        found = name;
+                        break;
+                    }
+                }
+                if (found.empty())
+                    return p;
+                candidate = done + found;
+            }
+            done = candidate;
+        }
+        if (last)
+            break;
+        done += "/";
+        pos = slash + 1;
+    }
+    return done;
+}
+
+bool fileExistsNoCase(const std::string& path)
+{
+    std::error_code ec;
+    const std::string p = resolvePath(path);
+    return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+bool directoryExistsNoCase(const std::string& path)
+{
+    std::error_code ec;
+    const std::string p = resolvePath(path.empty() ? std::string(".") : path);
+    return !p.empty() && std::filesystem::is_directory(p, ec);
+}
+
+} // namespace qv

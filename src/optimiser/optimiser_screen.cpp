@@ -1,0 +1,22 @@
+#include "optimiser/optimiser_screen.h"
+
+#include "analysis/results_panel.h"
+#include "shell/app.h"
+#include "shell/popup.h"
+
+namespace qv {
+
+void showOptimiserStatus(App& app, std::string_view text) { showStatus(app, text, 13); }
+
+void redrawOptimiserScreen(App& app) {
+    if (app.display().isTextMode()) return;
+    drawResults(app);
+    app.platform.present();
+}
+
+void refreshOptimiserFigures(App& app) {
+    if (app.optimiser.search.running) return;
+    redrawOptimiserScreen(app);
+}
+
+} // namespace qv

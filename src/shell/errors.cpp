@@ -1,0 +1,160 @@
+// The program's failure conditions, their messages, and the one handler that
+// ends the program after a fault.
+//
+// The handler runs in main after every error that no recovery point caught:
+// it brings the display back to text mode, restores the last completely
+// evaluated design (the snapshot) and writes it to "OUT.YAG", then shows the
+// one-line message on the text screen and on stderr.  A fault inside the
+// handler itself only shows the message.  A design-file error never writes
+// "OUT.YAG": the design in memory is then half read, and the last good output
+// file must survive a broken input file.
+
+#include "shell/errors.h"
+
+#include "design/design_file.h"
+#include "editing/snapshot.h"
+#include "shell/app.h"
+
+#include <cerrno>
+#include <cmath>
+#include <iostream>
+#include <new>
+
+namespace qv {
+
+namespace {
+
+std::string whatText(ErrorCondition condition, const std::string& device, const std::string& detail) {
+    std::string text = errorMessage(condition, device);
+    if (!detail.empty()) {
+        text += " (" + detail + ")";
+    }
+    return text;
+}
+
+} // namespace
+
+QvError::QvError(ErrorCondition condition, std::string device, std::string detail)
+    : std::runtime_error(whatText(condition, device, detail)),
+      m_condition(condition),
+      m_device(std::move(device)),
+      m_detail(std::move(detail)) {}
+
+std::string errorMessage(ErrorCondition condition, const std::string& device) {
+    switch (condition) {
+    case ErrorCondition::Computation: return "Computation error";
+    case ErrorCondition::OutOfMemory: return "Out of memory";
+    case ErrorCondition::DiskFull: return "Disk full";
+    case ErrorCondition::TooManyFiles: return "Too many files";
+    case ErrorCondition::DiskError: return "Disk error";
+    case ErrorCondition::DeviceUnavailable: return device.substr(0, 3) + " unavailable";
+    case ErrorCondition::FileCreation: return "File creation error";
+    case ErrorCondition::DesignFile: return "Error in Yagi file";
+    case ErrorCondition::PlotFile: return "Error in plot file";
+    case ErrorCondition::Internal: break;
+    }
+    return "Internal error";
+}
+
+void raiseError(ErrorCondition condition, std::string detail) {
+    throw QvError(condition, {}, std::move(detail));
+}
+
+double checkFinite(double x) {
+    if (!std::isfinite(x)) {
+        raiseError(ErrorCondition::Computation, "non-finite result");
+    }
+    return x;
+}
+
+ErrorCondition conditionFromErrno(int err) {
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return ErrorCondition::DiskFull;
+    case EMFILE:
+    case ENFILE:
+        return ErrorCondition::TooManyFiles;
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+        return ErrorCondition::DiskError;
+    case EBUSY:
+        return ErrorCondition::DiskError;
+    case EACCES:
+    case EPERM:
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case EROFS:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EEXIST:
+    case ELOOP:
+        return ErrorCondition::FileCreation;
+    case ENOMEM:
+        return ErrorCondition::OutOfMemory;
+    case EDOM:
+    case ERANGE:
+        return ErrorCondition::Computation;
+    default:
+        return ErrorCondition::Internal;
+    }
+}
+
+QvError toQvError(const std::exception& error) {
+    if (const auto* qv = dynamic_cast<const QvError*>(&error)) {
+        return *qv;
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&error)) {
+        return QvError(ErrorCondition::OutOfMemory);
+    }
+    return QvError(ErrorCondition::Internal, {}, error.what());
+}
+
+int handleFatalError(App& app, const QvError& error) {
+    const bool designFileError =
+        error.condition() == ErrorCondition::DesignFile || app.errors.readingDesignFile;
+    app.errors.readingDesignFile = false;
+    const ErrorCondition condition = designFileError ? ErrorCondition::DesignFile : error.condition();
+    const std::string message = errorMessage(condition, error.device());
+
+    // From here on a further fault only shows the chosen message.
+    try {
+        app.platform.enterMode(VideoMode::Text25);
+        app.platform.delaySeconds(app.env.bounceSeconds);
+    } catch (...) {
+    }
+    try {
+        if (snapshotSaved(app)) {
+            restoreSnapshot(app);
+        }
+    } catch (...) {
+    }
+    if (app.errors.designLoaded && !designFileError) {
+        try {
+            writeOutputFile(app);
+        } catch (...) {
+        }
+    }
+    try {
+        Display& display = app.display();
+        display.setColour(7);
+        display.writeText(Cell{1, 1}, message);
+        app.platform.present();
+    } catch (...) {
+    }
+    std::cerr << message << '\n';
+    if (app.platform.interactive()) {
+        try {
+            app.platform.waitForKey();
+        } catch (...) {
+            // A closed window ends the wait as a key does.
+        }
+    }
+    return 1;
+}
+
+} // namespace qv

@@ -1,0 +1,200 @@
+// Start-up in its fixed order: the platform, the program-wide records, the
+// environment settings, the command line, the unpacker mode, the settings
+// file, the graphics mode, then the plot viewer or the main sequence.
+//
+// Every way out of the program comes back here: exitProgram throws
+// ProgramExit, a closed window throws WindowClosed (handled as Quit), and
+// every fault is a QvError for the program-wide handler.  Catching them here
+// lets the App and the platform shut down in order (the headless backend
+// writes its dumps in shutdown).
+#include "shell/startup.h"
+
+#include "cli/tools.h"
+#include "design/design_file.h"
+#include "shell/app.h"
+#include "shell/errors.h"
+#include "shell/main_loop.h"
+#include "shell/popup.h"
+#include "shell/settings.h"
+#include "shell/tokens.h"
+#include "shell/unpacker.h"
+
+#include <cctype>
+#include <iostream>
+#include <memory>
+#include <new>
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kNoGraphicsMessage = "Please load the HERCULES graphics driver";
+
+void clearForExit(App& app) {
+    Display& d = app.display();
+    d.resetClip();
+    d.clearScreen();
+    if (app.screen.colour) d.resetPalette();
+}
+
+// The handler for a fault that reached the top; a second fault while it runs
+// only prints the message.
+int endWithError(App& app, const QvError& error) {
+    try {
+        return handleFatalError(app, error);
+    } catch (const ProgramExit& exit) {
+        return exit.status;
+    } catch (const WindowClosed&) {
+        return 1;
+    } catch (...) {
+        std::cerr << errorMessage(error.condition(), error.device()) << '\n';
+        return 1;
+    }
+}
+
+// A closed window ends the program as Quit does.
+int endAfterWindowClosed(App& app) {
+    try {
+        if (app.errors.designLoaded) writeOutputFile(app);
+        clearForExit(app);
+    } catch (const QvError& error) {
+        return endWithError(app, error);
+    }
+    return 0;
+}
+
+void noGraphicsMode(App& app) {
+    app.platform.enterMode(VideoMode::Text25);
+    Display& d = app.display();
+    d.setColour(7);
+    d.writeText(Cell{1, 1}, kNoGraphicsMessage);
+    std::cerr << kNoGraphicsMessage << '\n';
+    throw ProgramExit{1};
+}
+
+void startProgram(App& app, const std::vector<std::string>& args) {
+    // The built-in tables are compiled in; the save areas are sized once the
+    // screen geometry is known.
+    readEnvironmentSettings(app);
+    app.commandLine = commandLineFrom(args);
+
+    if (app.commandLine == "UNPACK") {
+        // PLACEHOLDER until the library unpacker exists: replace with unpackLibrary(app);
+        std::cerr << "qv: the library unpacker is not available yet\n";
+        exitProgram(app);
+    }
+
+    loadSettings(app);
+    computeTradeoffFactors(app);
+
+    if (!selectGraphicsMode(app)) noGraphicsMode(app);
+    initialisePopupAreas(app);
+
+    int position = 0;
+    if (nextToken(app.commandLine, position) == "PLOT") {
+        const std::string plotArgs = app.commandLine.size() > 5 ? app.commandLine.substr(5) : std::string();
+        // PLACEHOLDER until the plot viewer exists: runPlotViewer(app, plotArgs, 0, 0);
+        (void)plotArgs;
+        std::cerr << "qv: the plot viewer is not available yet\n";
+        exitProgram(app);
+    }
+    runMainSequence(app);
+    exitProgram(app);
+}
+
+int runProgram(App& app, const std::vector<std::string>& args) {
+    try {
+        startProgram(app, args);
+    } catch (const ProgramExit& exit) {
+        return exit.status;
+    } catch (const WindowClosed&) {
+        return endAfterWindowClosed(app);
+    } catch (const QvError& error) {
+        return endWithError(app, error);
+    } catch (const std::bad_alloc&) {
+        return endWithError(app, QvError(ErrorCondition::OutOfMemory));
+    } catch (const std::exception& e) {
+        return endWithError(app, QvError(ErrorCondition::Internal, {}, e.what()));
+    }
+    return 0;
+}
+
+} // namespace
+
+void exitProgram(App& app) {
+    clearForExit(app);
+    throw ProgramExit{0};
+}
+
+ScreenGeometry adapterGeometry(VideoMode mode) {
+    ScreenGeometry g; // the EGA/VGA colour row
+    switch (mode) {
+    case VideoMode::Hercules:
+        g = {3, 719, 347, 335, 9, 14, 2, false, true, 8};
+        break;
+    case VideoMode::EgaMono:
+        g = {10, 639, 349, 335, 8, 14, 2, false, true, 3};
+        break;
+    case VideoMode::Cga:
+        g = {2, 639, 199, 191, 8, 8, 1, false, false, 8};
+        break;
+    default:
+        g = {9, 639, 349, 335, 0, 0, 0, true, true, 8};
+        break;
+    }
+    return g;
+}
+
+bool selectGraphicsMode(App& app) {
+    static constexpr VideoMode kOrder[] = {VideoMode::Ega, VideoMode::Hercules, VideoMode::EgaMono, VideoMode::Cga};
+    // A monochrome adapter (BIOS video mode 7) never tries the colour mode.
+    const std::size_t first = app.platform.biosVideoMode() == 7 ? 1 : 0;
+    for (std::size_t i = first; i < std::size(kOrder); ++i) {
+        bool entered = false;
+        try {
+            entered = app.platform.enterMode(kOrder[i]);
+        } catch (const QvError&) {
+            entered = false; // a mode the display cannot show: try the next
+        }
+        if (entered) {
+            app.screen = adapterGeometry(kOrder[i]);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string commandLineFrom(const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& a : args) {
+        if (!line.empty()) line += ' ';
+        line += a;
+    }
+    for (char& ch : line) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u < 128) ch = static_cast<char>(std::toupper(u));
+    }
+    return line;
+}
+
+int runQv(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    if (!args.empty() && args[0].rfind("--", 0) == 0) return runTool(args);
+
+    std::unique_ptr<Platform> platform = createPlatform();
+    if (!platform) {
+        std::cerr << kNoGraphicsMessage << '\n'
+                  << "qv: no display found; set QV_VIDEO=headless to run with a key script\n";
+        return 1;
+    }
+    int status = 0;
+    {
+        auto app = std::make_unique<App>(*platform);
+        status = runProgram(*app, args);
+    }
+    platform->shutdown();
+    return status;
+}
+
+} // namespace qv

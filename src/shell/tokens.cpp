@@ -1,0 +1,133 @@
+// The shared tokenizer and number readers (design files, settings, command line).
+
+#include "shell/tokens.h"
+
+#include "design/design.h"
+#include "shell/app.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace qv {
+
+namespace {
+
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+} // namespace
+
+std::string nextToken(std::string_view line, int& position) {
+    const int length = static_cast<int>(line.size());
+    int i = position < 0 ? 0 : position; // 0-based index of the first unread character
+    while (i < length && isSeparator(line[static_cast<std::size_t>(i)])) {
+        ++i;
+    }
+    const int start = i;
+    while (i < length && !isSeparator(line[static_cast<std::size_t>(i)])) {
+        ++i;
+    }
+    position = i; // the 1-based position of the token's last character
+    return std::string(line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+}
+
+double leadingNumber(std::string_view token) {
+    std::size_t i = 0;
+    const std::size_t n = token.size();
+    std::string text;
+    if (i < n && (token[i] == '+' || token[i] == '-')) {
+        text += token[i++];
+    }
+    bool digits = false;
+    while (i < n && std::isdigit(static_cast<unsigned char>(token[i]))) {
+        text += token[i++];
+        digits = true;
+    }
+    if (i < n && token[i] == '.') {
+        text += token[i++];
+        while (i < n && std::isdigit(static_cast<unsigned char>(token[i]))) {
+            text += token[i++];
+            digits = true;
+        }
+    }
+    if (!digits) {
+        return 0.0;
+    }
+    // An exponent counts only when at least one digit follows it.
+    if (i < n && (lower(token[i]) == 'e' || lower(token[i]) == 'd')) {
+        std::size_t j = i + 1;
+        std::string exponent = "e";
+        if (j < n && (token[j] == '+' || token[j] == '-')) {
+            exponent += token[j++];
+        }
+        bool expDigits = false;
+        while (j < n && std::isdigit(static_cast<unsigned char>(token[j]))) {
+            exponent += token[j++];
+            expDigits = true;
+        }
+        if (expDigits) {
+            text += exponent;
+        }
+    }
+    const double value = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+double tokenUnitsPerMetre(std::string_view token, const UnitSystem& units, float wavelength) {
+    const std::size_t n = token.size();
+    if (n >= 2) {
+        switch (lower(token[n - 2])) {
+        case 'm': return 1000.0;
+        case 'c': return 100.0;
+        case 'i': return 39.37;
+        case 'f': return 3.280833;
+        default: break;
+        }
+    }
+    if (n >= 1) {
+        switch (lower(token[n - 1])) {
+        case 'm': return 1.0;
+        case '\'': return 3.280833;
+        case '"': return 39.37;
+        case 'w': return 1.0 / static_cast<double>(wavelength);
+        default: break;
+        }
+    }
+    return static_cast<double>(units.lengthPerMetre);
+}
+
+float nextNumber(std::string_view line, int& position, const UnitSystem& units, float wavelength,
+                 std::string* token) {
+    std::string text = nextToken(line, position);
+    if (token) {
+        *token = text;
+    }
+    if (text.empty()) {
+        return 0.0f;
+    }
+    // A leading "%" is the overflow mark of a number too wide for its column;
+    // the digits after it are the value.
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '%') {
+        digits.remove_prefix(1);
+    }
+    const double perMetre = tokenUnitsPerMetre(text, units, wavelength);
+    const double value = leadingNumber(digits) / perMetre;
+    return std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+}
+
+float nextNumber(const App& app, std::string_view line, int& position, std::string* token) {
+    return nextNumber(line, position, app.units, app.design.wavelength, token);
+}
+
+float nextNumberOr(std::string_view line, int& position, float fallback) {
+    const std::string text = nextToken(line, position);
+    if (text.empty()) {
+        return fallback;
+    }
+    return static_cast<float>(leadingNumber(text));
+}
+
+} // namespace qv

@@ -1,0 +1,44 @@
+#pragma once
+// The shared tokenizer of the text files and the command line, and the number
+// readers with their unit suffixes.
+//
+// Positions are 1-based character positions in the line; 0 means "before the
+// first character".  Separators are tab, space and comma, and a run of them
+// counts as one.
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+struct App;
+struct UnitSystem;
+
+// Skips separators from position + 1 on, returns the characters up to the next
+// separator or the end of the line, and leaves position on the token's last
+// character (or at the end of the line).  At the end of the line the result is
+// empty.
+std::string nextToken(std::string_view line, int& position);
+
+// The value of a token's leading number, as the old VAL did: optional sign,
+// digits, one point, an optional exponent (E or D); reading stops at the first
+// character that cannot continue the number; nothing readable gives 0.
+double leadingNumber(std::string_view token);
+
+// Units per metre chosen from the end of a length token ("12.5mm", "3m",
+// "14'", "0.5w", "7/8in"); a token without a recognised suffix is in the
+// display unit.  wavelength is the Mid wavelength in metres.
+double tokenUnitsPerMetre(std::string_view token, const UnitSystem& units, float wavelength);
+
+// A length in metres from the next token.  An empty token gives 0 and
+// *token (when given) is left empty: callers stop on that.
+float nextNumber(std::string_view line, int& position, const UnitSystem& units, float wavelength,
+                 std::string* token = nullptr);
+// The same with the display unit app.units and the wavelength app.design.wavelength.
+float nextNumber(const App& app, std::string_view line, int& position, std::string* token = nullptr);
+
+// The next token's plain numeric value (no unit handling), or fallback when
+// the line has no further token.
+float nextNumberOr(std::string_view line, int& position, float fallback);
+
+} // namespace qv
