@@ -128,8 +128,8 @@ void selectAntennaView(App& app)
     d.setWorld(World{v.worldLeft, v.worldBottom}, World{v.worldRight, v.worldTop});
 }
 
-float pos(const App& app, int e) { return app.design.elements[static_cast<std::size_t>(e)].position; }
-float half(const App& app, int e) { return app.design.elements[static_cast<std::size_t>(e)].halfLength; }
+double pos(const App& app, int e) { return app.design.elements[static_cast<std::size_t>(e)].position; }
+double half(const App& app, int e) { return app.design.elements[static_cast<std::size_t>(e)].halfLength; }
 
 } // namespace
 
@@ -149,7 +149,7 @@ double shownFrontToBack(const App& app, int f)
     double worst = 0.0;
     for (int d = nBack; d < kDirections; ++d)
         worst = std::max(worst, static_cast<double>(app.analysis.responses.sample(f, d)));
-    return r.gain - toDecibels(worst);
+    return static_cast<double>(r.gain) - toDecibels(worst);
 }
 
 double referenceCurveDifference(const App& app, int f)
@@ -355,7 +355,7 @@ void drawAntenna(App& app)
         }
         if (m > 0.0 && std::isfinite(m)) {
             const AntennaView& v = app.loop.view;
-            const double s = (v.worldTop - v.worldBottom) * app.loop.currentScale / m;
+            const double s = (v.worldTop - v.worldBottom) * static_cast<double>(app.loop.currentScale) / m;
             const int c = pen(app, 3);
             const std::uint16_t dash = app.screen.colour ? DashSolid : DashDotted;
             for (int e = 2; e <= n; ++e)
@@ -387,11 +387,11 @@ void drawResults(App& app)
         const int c = figureColumn(f);
         auto put = [&](int row, const FigureLine& l) { writeAt(app, row, c + l.offset, l.text); };
         put(r0, frequencyLine(bandFrequency(app, f)));
-        put(r0 + 1, gainLine(r.gain - offset, unit));
+        put(r0 + 1, gainLine(static_cast<double>(r.gain) - offset, unit));
         put(r0 + 2, frontToBackLine(shownFrontToBack(app, f)));
         put(r0 + 3, impedanceLine(r.resistance, r.reactance));
         if (!adjusting && ground == GroundMode::Height) {
-            const double el = app.analysis.elevationAngle;
+            const double el = static_cast<double>(app.analysis.elevationAngle);
             writeAt(app, r0 + 6, c + 5, formatPicture(el < 10.0 ? "#.#\xF8" : "##.#\xF8", el));
         } else if (!adjusting && ground == GroundMode::FreeSpace && app.env.fom != ReferenceCurve::Off) {
             writeAt(app, r0 + 6, c + 3, formatPicture("##.# dB", referenceCurveDifference(app, f)));

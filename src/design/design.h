@@ -118,6 +118,14 @@ struct DualDrivenOptions {
     std::int16_t optimisePhasingZ = 0;   // "Optimize Phasing-Line Z"
 };
 
+// Element geometry copied aside while a design is written untapered and while
+// the editors try a change (backupGeometry / restoreGeometry).
+struct GeometryBackup {
+    bool saved = false;
+    std::int16_t elementCount = 0;
+    std::array<Element, kMaxElements + 1> elements{};
+};
+
 float elementPhysicalHalfLength(const Element& e);
 
 } // namespace qv

@@ -6,6 +6,7 @@
 // keys, the headless backend feeds scripted keys and writes dumps.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +54,13 @@ enum class VideoMode : int {
 // and what the BIOS video mode byte reads.
 enum class Adapter { Ega, Hercules, EgaMono, Cga, None };
 
-enum class PutMode { Replace, Invert };
+// How putImage combines a saved image with the page:
+//   Replace  the image's pixels replace the page's (a pop-up box closing);
+//   Invert   the complement of the image's pixels replaces the page's, i.e.
+//            inverse video (the notes editor's cursor cell); put the same image
+//            back with Replace to restore the cell exactly;
+//   Xor      page pixel XOR image pixel (putting the same image twice restores).
+enum class PutMode { Replace, Invert, Xor };
 
 // Line dash patterns, 16 bits, most significant bit first.
 enum : std::uint16_t { DashSolid = 0xFFFF, DashSparse = 0x2222, DashDotted = 0x5555 };
@@ -96,6 +103,8 @@ public:
     int background() const { return m_background; }
 
     // Text in code page 437 at a 1-based cell; characters past column 80 are dropped.
+    // Cells are opaque: glyph pixels in the colour, the rest in the background.
+    // Text is not clipped by the clip rectangle.
     // The cursor moves to the cell after the text (used by printers of consecutive words).
     void writeText(Cell at, std::string_view cp437);
     void writeText(std::string_view cp437); // at the cursor
@@ -105,25 +114,34 @@ public:
     // Drawing in pixels (relative to the clip rectangle's origin when a view is set,
     // as the old VIEW statement did) or in world coordinates of the clip window.
     void setClip(PixelRect rect);                                   // VIEW
+    // World window over the clip rectangle: lowerLeft.x is the left edge and
+    // upperRight.x the right edge; y grows upwards (lowerLeft.y at the bottom)
+    // unless yDown, when lowerLeft.y is the top edge.  A window of zero width
+    // or height, or with non-finite corners, is ignored.
     void setWorld(World lowerLeft, World upperRight, bool yDown = false); // WINDOW [SCREEN]
     void resetClip();                                               // whole screen, no world window
     PixelRect clipRect() const { return m_clip; }
     void point(Pixel p, int attribute);
     void point(World p, int attribute);
     int pointAt(Pixel p) const; // attribute on the draw page, absolute pixel, -1 outside
+    // The absolute pixel a world point maps to (no clipping); the point itself
+    // when no world window is set (plus the view origin when a view is set).
+    Pixel mapWorld(World p) const;
     void line(Pixel a, Pixel b, int attribute, std::uint16_t dash = DashSolid);
     void line(World a, World b, int attribute, std::uint16_t dash = DashSolid);
     void rectangle(Pixel a, Pixel b, int attribute, std::uint16_t dash = DashSolid);
     void rectangle(World a, World b, int attribute, std::uint16_t dash = DashSolid);
     void fillRectangle(Pixel a, Pixel b, int attribute);
     void fillRectangle(World a, World b, int attribute);
-    void clearScreen();          // whole draw page to background 0
+    void clearScreen();          // whole draw page to background 0, cursor to row 1, column 1
     void clearClip(int attribute = 0); // only the clip rectangle
 
-    // Images: absolute pixel rectangles on the draw page.
+    // Images: absolute pixel rectangles on the draw page (not clipped by the clip
+    // rectangle).  Parts of the rectangle off the page read as 0 and are not written.
     PixelImage getImage(PixelRect rect) const;
     void putImage(Pixel topLeft, const PixelImage& image, PutMode mode = PutMode::Replace);
     // The four EGA bit planes of one pixel row of the shown page (bit 7 of byte 0 is x = 0).
+    // In the two-colour modes plane 0 holds the picture; planes 1..3 are empty.
     std::vector<std::uint8_t> readPlane(int y, int plane) const;
 
     // Palette: attribute 0..15 -> EGA colour 0..63.
@@ -138,7 +156,8 @@ public:
     const std::vector<std::uint8_t>& drawPixels() const;
     std::vector<std::uint32_t> shownRgb() const;
     // Screen text read back from the shown page by matching glyphs, one UTF-8
-    // string of 80 characters per text row; unrecognisable cells read as blanks.
+    // string of 80 characters per text row; unrecognisable cells read as blanks,
+    // and so do cells of one colour (a blank and a full block look the same).
     std::vector<std::string> readBackText() const;
     // Changes since the last call (the window redraws only when something changed).
     bool takeDirty();
@@ -159,6 +178,16 @@ private:
     int m_palette[16] = {};
     bool m_dirty = true;
     friend class DisplayAccess;
+
+    std::vector<std::uint8_t>& drawBuffer() { return m_pages[m_drawPage]; }
+    const std::vector<std::uint8_t>& shownBuffer() const { return m_pages[m_showPage]; }
+    int storedAttribute(int attribute) const; // the value a pixel of this mode holds
+    int complementMask() const;               // all attribute bits of this mode
+    void plotClipped(int x, int y, int stored);
+    bool worldToAbsolute(World p, double& x, double& y) const;
+    void lineAbsolute(double x0, double y0, double x1, double y1, int attribute, std::uint16_t dash);
+    void rectangleAbsolute(double x0, double y0, double x1, double y1, int attribute, std::uint16_t dash);
+    void fillAbsolute(double x0, double y0, double x1, double y1, int attribute);
 };
 
 // A key as the keyboard delivers it: empty (none), one character, or NUL
@@ -221,7 +250,10 @@ public:
 
 protected:
     Display m_display;
-    Adapter m_adapter;
+    Adapter m_adapter = Adapter::Ega;
+
+private:
+    std::map<std::string, std::string> m_envOverrides; // the program's own setEnv values
 };
 
 // Creates the backend chosen by QV_VIDEO ("headless" or "sdl"); null with no usable display.

@@ -46,6 +46,7 @@ struct App {
 
     // Design and program-wide settings
     Design design;
+    GeometryBackup geometryBackup; // backupGeometry / restoreGeometry
     UnitSystem units;
     AnalysisOptions options;
     TradeoffWeights tradeoffs;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ struct BrowserMemory {
     std::string lastDirectory;            // the directory last chosen
 };
 
+struct App;
+
+// The notes editor, run by the Notes command on the title (line 0) and the
+// note lines 1..15 with the given width.
+using NotesEditor = std::function<void(App&, std::array<std::string, 16>& lines, int width)>;
+
 struct LoopState {
     std::array<std::int16_t, kDialogCount> dialogCursor{1, 1, 1, 1, 1, 1, 1, 1, 1};
     bool recomputeNeeded = true;
@@ -83,7 +90,8 @@ struct LoopState {
     bool elevationSketch = false;  // H plane above ground: the sketches are elevation half plots
 
     AntennaView view;
-    BrowserMemory browser;
+    BrowserMemory browser;  // kept when the working state is reset
+    NotesEditor notesEditor; // kept too; empty while the editor is not part of the program
 };
 
 } // namespace qv

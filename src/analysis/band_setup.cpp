@@ -1,0 +1,73 @@
+// Band set-up and conductor losses: the values that depend only on the Mid
+// frequency, the material and the tubing.  The loss resistance of an element
+// is the skin-effect power lost along both halves carrying the current
+// sin(k0 (distance from the tip)), referred to the centre current, summed
+// section by section from the tip inwards.
+
+#include "analysis/analysis.h"
+#include "shell/app.h"
+#include "shell/errors.h"
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+constexpr double kPi = 3.141593;
+constexpr double kTwoPi = 6.283185;
+} // namespace
+
+void computeLosses(App& app) {
+    AnalysisState& s = app.analysis;
+    Design& design = app.design;
+    const double lambda = design.wavelength;
+    if (!(lambda > 0.0) || !std::isfinite(lambda)) raiseError(ErrorCondition::Computation, "no wavelength");
+    const double rho = design.resistivity;
+    const double mu = design.permeability;
+    const double rs = kPi * std::sqrt(0.4 * rho * mu * double(design.band.mid));
+    if (!std::isfinite(rs)) raiseError(ErrorCondition::Computation, "surface resistance");
+    s.surfaceResistance = static_cast<float>(rs);
+    const double k0 = kTwoPi / lambda;
+    const int n = design.elementCount;
+    for (int e = 1; e <= n && e <= kMaxElements; ++e) {
+        const TaperSchedule& taper = design.elements[static_cast<std::size_t>(e)].taper;
+        const int sections = taper.sectionCount;
+        if (sections < 1 || sections > kMaxSections) raiseError(ErrorCondition::Computation, "section count");
+        double sum = 0.0;
+        double z = 0.0;
+        double previous = 0.0;
+        double u = 0.0;
+        for (int k = sections; k >= 1; --k) {
+            const auto uk = static_cast<std::size_t>(k);
+            z += double(taper.length[uk]);
+            u = k0 * z;
+            const double integral = u / 2.0 - std::sin(2.0 * u) / 4.0;
+            sum += (integral - previous) / (kPi * double(taper.diameter[uk])) * rs;
+            previous = integral;
+        }
+        const double sn = std::sin(u);
+        const double loss = sum * lambda / (kPi * sn * sn);
+        // A half-length of whole half wavelengths has no centre current: the
+        // division fault of the loss formula.
+        if (!(std::fabs(sn) > 1e-6) || !std::isfinite(loss)) raiseError(ErrorCondition::Computation, "loss resistance");
+        s.lossResistance[static_cast<std::size_t>(e)] = static_cast<float>(loss);
+    }
+}
+
+void setUpBand(App& app) {
+    Design& design = app.design;
+    selectFrequencyRanges(app);
+    if (!(design.band.mid > 0.0f) || !std::isfinite(design.band.mid))
+        raiseError(ErrorCondition::Computation, "no Mid frequency");
+    design.wavelength = static_cast<float>(kSpeedOfLight / double(design.band.mid));
+    app.analysis.minimumSpacing = static_cast<float>(app.env.minSpacing * double(design.wavelength));
+    computeLosses(app);
+}
+
+void prepareAnalysis(App& app) {
+    setUpGround(app);
+    setUpSolver(app);
+    setUpBand(app);
+}
+
+} // namespace qv

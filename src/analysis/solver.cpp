@@ -1,0 +1,595 @@
+// The current solution: induced-EMF analysis with one sinusoidal current per
+// element.
+//
+// Every element is a thin straight wire of half-length h and radius a with the
+// current shape sin(k (h - |z|)), so its centre current is the only unknown.
+// The elements couple through a complex symmetric impedance matrix: self terms
+// in closed form with the sine and cosine integrals, mutual terms by Simpson's
+// rule over the near field of a sinusoidal filament (the lower-numbered
+// element is always the observer), images for a height above perfect ground
+// (subtracted, at twice the height) or for a stacked twin (added, at the
+// stacking distance), calibration terms that make the figures agree with the
+// two reference moment-method programs, and the conductor loss resistances.
+// The system is solved by the complex symmetric square-root factorisation
+// Z = U^T U without pivoting, in packed storage.
+//
+// Speed: the optimiser runs this thousands of times, each time with one
+// element moved by a probe or all of them moved by a trial step.  Every term
+// that depends only on the geometry and the frequency is kept per frequency
+// index (SolverCache) and recomputed only for elements whose dimensions
+// changed; the mutual and image terms of one observer row are computed in one
+// branch-free loop that the compiler vectorises (fast::sinCos); the
+// factorisation is the right-looking (outer product) form, whose inner loops
+// run along contiguous packed rows.  All of this works in double precision on
+// the fixed arrays of AnalysisState; nothing is allocated.
+//
+// The plain kernels selfImpedance, mutualImpedance, calibrateSelf and
+// nearSpacingCorrection follow the formulas term by term with the standard
+// library's functions; the tests hold the fast path against them.
+
+#include "analysis/analysis.h"
+#include "analysis/fast_trig.h"
+#include "shell/app.h"
+#include "shell/errors.h"
+
+#include <cmath>
+#include <complex>
+
+namespace qv {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185;
+constexpr double kPi = 3.141593;
+constexpr int kCalibrationNec = 1;
+constexpr int kLossesYes = 1;
+
+[[noreturn]] void computationError(const char* what) { raiseError(ErrorCondition::Computation, what); }
+
+double frequencyOfIndex(const BandFrequencies& band, int index) {
+    switch (index) {
+    case kFrequencyLow: return band.low;
+    case kFrequencyMid: return band.mid;
+    case kFrequencyHigh: return band.high;
+    case kFrequencyMatch: return band.match;
+    default: return 0.0;
+    }
+}
+
+bool necCalibration(const App& app) { return app.options.calibration == kCalibrationNec; }
+bool lossesOn(const App& app) { return app.options.conductorLosses == kLossesYes; }
+
+// Self impedance of a wire of half-length h and radius a at wavenumber k,
+// before calibration, with the sine and cosine integral coefficients of state.
+Impedance selfImpedanceOf(const AnalysisState& state, double k, double h, double a, double sinKh, double cosKh) {
+    const double weight[5] = {1.0, -4.0 * cosKh, 2.0 + 4.0 * cosKh * cosKh, -4.0 * cosKh, 1.0};
+    double r = 0.0;
+    double x = 0.0;
+    for (int m = -2; m <= 2; ++m) {
+        const double w = weight[m + 2];
+        const double mh = m * h;
+        for (int n = -1; n <= 1; n += 2) {
+            double u = a;
+            if (m != 0) {
+                u = std::sqrt(mh * mh + a * a) - n * mh;
+                if (u < a / 10.0) {
+                    // sqrt(mh^2 + a^2) - |mh| loses every digit here: its series instead.
+                    const double amh = std::fabs(mh);
+                    u = a * a / (2.0 * amh) - a * a * a * a / (8.0 * amh * amh * amh);
+                }
+            }
+            const SineCosine sc = sineCosineIntegrals(state, k * u);
+            const double phi = k * mh * n;
+            const double cp = std::cos(phi);
+            const double sp = std::sin(phi);
+            r += w * (cp * sc.ci - sp * sc.si);
+            x -= w * (sp * sc.ci + cp * sc.si);
+        }
+    }
+    const double scale = 15.0 / (sinKh * sinKh);
+    return {r * scale, x * scale};
+}
+
+Impedance calibrateSelfOf(const App& app, double k, double a, double loss, Impedance z) {
+    double r = z.resistance;
+    double x = z.reactance;
+    if (necCalibration(app)) {
+        double t = a * k * 100.0 / kPi; // diameter in hundredths of a wavelength
+        if (t > 1.0) t = std::pow(1.0 - 1.0 / t, 0.4);
+        r = r + 0.25 - 0.2 * std::pow(t, 0.25);
+        x = 0.89 * x + 6.4 + 8.8 * std::pow(t, 0.7);
+    } else {
+        r = r + 0.13;
+        x = 0.9 * x + 4.0;
+    }
+    if (lossesOn(app)) {
+        x = x - 4.807 * (loss / r);
+        r = r + loss;
+    }
+    return {r, x};
+}
+
+// Mutual term of observer (half-length hi) and source (hj) at distance d, with
+// the near-spacing factor (1 + 7.3 s) already folded in by the caller.  Shared
+// by the vector loop and the scattered updates so both give the same bits.
+struct ObserverTerms {
+    double k = 0.0;
+    double hi = 0.0;
+    double b = 0.0;      // hi / 2
+    double sinKhi = 0.0;
+    double sinKb = 0.0;
+};
+
+inline void mutualTerm(const ObserverTerms& o, double hj, double cosKhj, double sinKhj, double d, double& rOut,
+                       double& xOut) {
+    const double d2 = d * d;
+    const double hm = hj - o.b;
+    const double hp = hj + o.b;
+    const double r1 = std::sqrt(hm * hm + d2);
+    const double r2 = std::sqrt(hp * hp + d2);
+    const double r0 = std::sqrt(o.b * o.b + d2);
+    const double rc = std::sqrt(hj * hj + d2);
+    double s1, c1, s2, c2, s0, c0, sc, cc, sd, cd;
+    fast::sinCos(o.k * r1, s1, c1);
+    fast::sinCos(o.k * r2, s2, c2);
+    fast::sinCos(o.k * r0, s0, c0);
+    fast::sinCos(o.k * rc, sc, cc);
+    fast::sinCos(o.k * d, sd, cd);
+    const double i1 = 1.0 / r1, i2 = 1.0 / r2, i0 = 1.0 / r0, ic = 1.0 / rc, id = 1.0 / d;
+    const double twoCos = 2.0 * cosKhj;
+    // e^(-jkR)/R = (cos kR - j sin kR)/R
+    const double f1Re = c1 * i1 + c2 * i2 - twoCos * c0 * i0;
+    const double f1Im = -(s1 * i1 + s2 * i2 - twoCos * s0 * i0);
+    const double f0Re = 2.0 * cc * ic - twoCos * cd * id;
+    const double f0Im = -(2.0 * sc * ic - twoCos * sd * id);
+    const double sRe = 4.0 * o.sinKb * f1Re + o.sinKhi * f0Re;
+    const double sIm = 4.0 * o.sinKb * f1Im + o.sinKhi * f0Im;
+    const double kk = 10.0 * o.hi / (o.sinKhi * sinKhj);
+    rOut = -sIm * kk;
+    xOut = sRe * kk;
+}
+
+// Work arrays of one row: gathered source values and results.
+struct RowScratch {
+    double hj[kMaxElements + 1];
+    double cosKhj[kMaxElements + 1];
+    double sinKhj[kMaxElements + 1];
+    double dz[kMaxElements + 1];
+    double r[kMaxElements + 1];
+    double x[kMaxElements + 1];
+    int column[kMaxElements + 1];
+};
+
+// Mutual plus image terms of one observer row for count gathered sources.
+// includeMutual is 0 for the diagonal (image only).
+void rowTerms(const ObserverTerms& o, RowScratch& w, int count, double imageD2, double imageSign, double necLambdaInv,
+              double necOn, bool withImage, bool withMutual) {
+    for (int c = 0; c < count; ++c) {
+        double r = 0.0, x = 0.0;
+        const double d = w.dz[c];
+        if (withMutual) {
+            double mr, mx;
+            mutualTerm(o, w.hj[c], w.cosKhj[c], w.sinKhj[c], d, mr, mx);
+            double s = 0.1 - d * necLambdaInv;
+            s = s > 0.0 ? s * necOn : 0.0;
+            r = mr;
+            x = mx + 7.3 * s * mx;
+        }
+        if (withImage) {
+            const double di = std::sqrt(d * d + imageD2);
+            double ir, ix;
+            mutualTerm(o, w.hj[c], w.cosKhj[c], w.sinKhj[c], di, ir, ix);
+            double s = 0.1 - di * necLambdaInv;
+            s = s > 0.0 ? s * necOn : 0.0;
+            ix = ix + 7.3 * s * ix;
+            r += imageSign * ir;
+            x += imageSign * ix;
+        }
+        w.r[c] = r;
+        w.x[c] = x;
+    }
+}
+
+bool isFinite(double v) { return std::isfinite(v); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+void setAnalysisFrequency(App& app, int frequencyIndex) {
+    AnalysisState& s = app.analysis;
+    const double f = frequencyOfIndex(app.design.band, frequencyIndex);
+    if (!(f > 0.0) || !isFinite(f)) computationError("analysis frequency not positive");
+    s.frequencyIndex = static_cast<std::int16_t>(frequencyIndex);
+    s.wavelength = kSpeedOfLight / f;
+    s.wavenumber = kTwoPi / s.wavelength;
+}
+
+SineCosine sineCosineIntegrals(const AnalysisState& state, double x) {
+    SineCosine out;
+    const double x2 = x * x;
+    if (x < 1.0) {
+        out.si = x * (1.0 + x2 * (double(state.siC1) + x2 * (double(state.siC2) + x2 * double(state.siC3))));
+        out.ci = std::log(x) + 0.57722 + x2 * (double(state.ciC1) + x2 * (double(state.ciC2) + x2 * double(state.ciC3)));
+    } else {
+        const double f = ((x2 + 7.24116) * x2 + 2.46394) / (((x2 + 9.068579) * x2 + 7.15743) * x);
+        const double g = (x2 + 7.54748 + 1.56407 / x2) / ((x2 + 12.72368) * x2 + 15.72361);
+        const double c = std::cos(x);
+        const double sn = std::sin(x);
+        out.si = 1.57079 - f * c - g * sn;
+        out.ci = f * sn - g * c;
+    }
+    return out;
+}
+
+Impedance selfImpedance(App& app, int element) {
+    AnalysisState& s = app.analysis;
+    const Element& el = app.design.elements[static_cast<std::size_t>(element)];
+    const double k = s.wavenumber;
+    const double h = el.halfLength;
+    const double sinKh = std::sin(k * h);
+    const double cosKh = std::cos(k * h);
+    const auto e = static_cast<std::size_t>(element);
+    s.factors.sinKh[e] = static_cast<float>(sinKh);
+    s.factors.cosKh[e] = static_cast<float>(cosKh);
+    s.factors.broadsideFactor[e] = static_cast<float>((1.0 - cosKh) / sinKh);
+    return selfImpedanceOf(s, k, h, el.radius, sinKh, cosKh);
+}
+
+Impedance mutualImpedance(App& app, int observer, int source, double distance) {
+    const AnalysisState& s = app.analysis;
+    const double k = s.wavenumber;
+    const double hi = app.design.elements[static_cast<std::size_t>(observer)].halfLength;
+    const double hj = app.design.elements[static_cast<std::size_t>(source)].halfLength;
+    const double d = distance;
+    const double b = hi / 2.0;
+    auto wave = [k](double r) { return std::complex<double>(std::cos(k * r), -std::sin(k * r)) / r; };
+    const double r1 = std::sqrt((hj - b) * (hj - b) + d * d);
+    const double r2 = std::sqrt((hj + b) * (hj + b) + d * d);
+    const double r0 = std::sqrt(b * b + d * d);
+    const double rc = std::sqrt(hj * hj + d * d);
+    const double cosKhj = std::cos(k * hj);
+    const std::complex<double> f1 = wave(r1) + wave(r2) - 2.0 * cosKhj * wave(r0);
+    const std::complex<double> f0 = 2.0 * wave(rc) - 2.0 * cosKhj * wave(d);
+    const std::complex<double> sum = 4.0 * std::sin(k * b) * f1 + std::sin(k * hi) * f0;
+    const double kk = 10.0 * hi / (std::sin(k * hi) * std::sin(k * hj));
+    return {-sum.imag() * kk, sum.real() * kk};
+}
+
+Impedance calibrateSelf(App& app, int element, Impedance z) {
+    const auto e = static_cast<std::size_t>(element);
+    return calibrateSelfOf(app, app.analysis.wavenumber, app.design.elements[e].radius, app.analysis.lossResistance[e], z);
+}
+
+double nearSpacingCorrection(App& app, double reactance, double distance) {
+    if (!necCalibration(app)) return reactance;
+    const double s = 0.1 - distance / app.analysis.wavelength;
+    if (s > 0.0) return reactance + 7.3 * s * reactance;
+    return reactance;
+}
+
+// ---------------------------------------------------------------------------
+// Factorisation and solution on the double working copy.
+
+namespace {
+
+// Z = U^T U in place on packed rows, then U^T y = v and U x = y.  The
+// right-hand side arrives in rhs and leaves as the solution.
+void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, int n) {
+    double* re = m.re.data();
+    double* im = m.im.data();
+    double invRe[kMaxElements + 1];
+    double invIm[kMaxElements + 1];
+    for (int i = 1; i <= n; ++i) {
+        const int pii = packedIndex(i, i, n);
+        const std::complex<double> pivot = std::sqrt(std::complex<double>(re[pii], im[pii]));
+        const double mag2 = pivot.real() * pivot.real() + pivot.imag() * pivot.imag();
+        if (!(mag2 > 0.0) || !isFinite(mag2)) computationError("zero or non-finite pivot");
+        re[pii] = pivot.real();
+        im[pii] = pivot.imag();
+        const double ir = pivot.real() / mag2;
+        const double ii = -pivot.imag() / mag2;
+        invRe[i] = ir;
+        invIm[i] = ii;
+        const int len = n - i; // entries right of the diagonal
+        double* rowRe = re + pii + 1;
+        double* rowIm = im + pii + 1;
+        for (int c = 0; c < len; ++c) {
+            const double a = rowRe[c], b = rowIm[c];
+            rowRe[c] = a * ir - b * ii;
+            rowIm[c] = a * ii + b * ir;
+        }
+        // Trailing update: row r (r > i), columns c >= r: Z(r,c) -= U(i,r) U(i,c).
+        for (int r = i + 1; r <= n; ++r) {
+            const double ur = rowRe[r - i - 1];
+            const double ui = rowIm[r - i - 1];
+            double* tRe = re + packedIndex(r, r, n);
+            double* tIm = im + packedIndex(r, r, n);
+            const double* sRe = rowRe + (r - i - 1);
+            const double* sIm = rowIm + (r - i - 1);
+            const int cnt = n - r + 1;
+            for (int c = 0; c < cnt; ++c) {
+                tRe[c] -= ur * sRe[c] - ui * sIm[c];
+                tIm[c] -= ur * sIm[c] + ui * sRe[c];
+            }
+        }
+    }
+    // Forward substitution U^T y = v, column by column of U^T (row by row of U).
+    for (int i = 1; i <= n; ++i) {
+        const double vr = rhsRe[i], vi = rhsIm[i];
+        const double yr = vr * invRe[i] - vi * invIm[i];
+        const double yi = vr * invIm[i] + vi * invRe[i];
+        rhsRe[i] = yr;
+        rhsIm[i] = yi;
+        const int pii = packedIndex(i, i, n);
+        const double* rowRe = re + pii;
+        const double* rowIm = im + pii;
+        for (int j = i + 1; j <= n; ++j) {
+            rhsRe[j] -= rowRe[j - i] * yr - rowIm[j - i] * yi;
+            rhsIm[j] -= rowRe[j - i] * yi + rowIm[j - i] * yr;
+        }
+    }
+    // Back substitution U x = y.
+    for (int i = n; i >= 1; --i) {
+        const int pii = packedIndex(i, i, n);
+        const double* rowRe = re + pii;
+        const double* rowIm = im + pii;
+        double sr = rhsRe[i], si = rhsIm[i];
+        for (int k = i + 1; k <= n; ++k) {
+            sr -= rowRe[k - i] * rhsRe[k] - rowIm[k - i] * rhsIm[k];
+            si -= rowRe[k - i] * rhsIm[k] + rowIm[k - i] * rhsRe[k];
+        }
+        rhsRe[i] = sr * invRe[i] - si * invIm[i];
+        rhsIm[i] = sr * invIm[i] + si * invRe[i];
+    }
+}
+
+} // namespace
+
+void factorAndSolve(AnalysisState& state, int elementCount) {
+    const int n = elementCount;
+    if (n < 1 || n > kMaxElements) computationError("element count out of range");
+    PackedMatrixDouble& w = state.cache.work;
+    const int last = packedIndex(n, n, n);
+    for (int p = 1; p <= last; ++p) {
+        w.re[static_cast<std::size_t>(p)] = state.matrix.re[static_cast<std::size_t>(p)];
+        w.im[static_cast<std::size_t>(p)] = state.matrix.im[static_cast<std::size_t>(p)];
+    }
+    double* vr = state.cache.rhsRe.data();
+    double* vi = state.cache.rhsIm.data();
+    for (int e = 1; e <= n; ++e) {
+        vr[e] = state.currents.re[static_cast<std::size_t>(e)];
+        vi[e] = state.currents.im[static_cast<std::size_t>(e)];
+    }
+    factorAndSolvePacked(w, vr, vi, n);
+    for (int p = 1; p <= last; ++p) {
+        state.matrix.re[static_cast<std::size_t>(p)] = static_cast<float>(w.re[static_cast<std::size_t>(p)]);
+        state.matrix.im[static_cast<std::size_t>(p)] = static_cast<float>(w.im[static_cast<std::size_t>(p)]);
+    }
+    for (int e = 1; e <= n; ++e) {
+        if (!isFinite(vr[e]) || !isFinite(vi[e])) computationError("non-finite current");
+        state.currents.re[static_cast<std::size_t>(e)] = static_cast<float>(vr[e]);
+        state.currents.im[static_cast<std::size_t>(e)] = static_cast<float>(vi[e]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void setUpSolver(App& app) {
+    AnalysisState& s = app.analysis;
+    s.ciC1 = -0.25f;
+    s.siC1 = static_cast<float>(-1.0 / 18.0);
+    s.ciC2 = static_cast<float>(1.0 / 96.0);
+    s.siC2 = static_cast<float>(1.0 / 600.0);
+    s.ciC3 = static_cast<float>(-1.0 / 4320.0);
+    s.siC3 = static_cast<float>(-1.0 / 35280.0);
+    invalidateSolverCache(app);
+}
+
+void invalidateSolverCache(App& app) {
+    for (SolverCacheSlot& slot : app.analysis.cache.slot) slot.filled = false;
+}
+
+void solveCurrents(App& app, int frequencyIndex) {
+    AnalysisState& s = app.analysis;
+    const Design& design = app.design;
+    const int n = design.elementCount;
+    if (frequencyIndex < 1 || frequencyIndex > 4) computationError("frequency index out of range");
+    // The excitation sits on element 2 (and 3 when dual driven): fewer
+    // elements leave the system without a source.
+    if (n < 2 || n > kMaxElements || (design.dualDriven && n < 3)) computationError("too few elements to excite");
+    setAnalysisFrequency(app, frequencyIndex);
+    const double k = s.wavenumber;
+    const double lambda = s.wavelength;
+
+    const GroundMode groundMode = design.ground.mode;
+    const bool withImage = groundMode != GroundMode::FreeSpace;
+    double imageD2 = 0.0;
+    double imageSign = 0.0;
+    if (withImage) {
+        const double dist = design.ground.distance;
+        if (!(dist > 0.0) || !isFinite(dist)) computationError("zero height or stacking distance");
+        imageD2 = groundMode == GroundMode::Stacked ? dist * dist : 4.0 * dist * dist;
+        imageSign = groundMode == GroundMode::Stacked ? 1.0 : -1.0;
+    }
+
+    // Find what changed since this frequency's slot was filled.
+    SolverCacheSlot& slot = s.cache.slot[static_cast<std::size_t>(frequencyIndex)];
+    const auto calibration = app.options.calibration;
+    const auto losses = app.options.conductorLosses;
+    const bool sameSetting = slot.filled && slot.frequency == frequencyOfIndex(design.band, frequencyIndex) &&
+                             slot.elementCount == n && slot.calibration == calibration &&
+                             slot.conductorLosses == losses && slot.groundMode == groundMode &&
+                             slot.groundDistance == design.ground.distance;
+    if (!sameSetting) {
+        slot.filled = false;
+        slot.frequency = frequencyOfIndex(design.band, frequencyIndex);
+        slot.elementCount = static_cast<std::int16_t>(n);
+        slot.calibration = calibration;
+        slot.conductorLosses = losses;
+        slot.groundMode = groundMode;
+        slot.groundDistance = design.ground.distance;
+    }
+    auto& changed = s.cache.changed;
+    int changedCount = 0;
+    const bool lossUsed = lossesOn(app);
+    for (int e = 1; e <= n; ++e) {
+        const auto ue = static_cast<std::size_t>(e);
+        const Element& el = design.elements[ue];
+        const float loss = lossUsed ? s.lossResistance[ue] : 0.0f;
+        const bool differs = !slot.filled || slot.position[ue] != el.position || slot.halfLength[ue] != el.halfLength ||
+                             slot.radius[ue] != el.radius || slot.loss[ue] != loss;
+        changed[ue] = differs ? 1 : 0;
+        if (!differs) continue;
+        ++changedCount;
+        slot.position[ue] = el.position;
+        slot.halfLength[ue] = el.halfLength;
+        slot.radius[ue] = el.radius;
+        slot.loss[ue] = loss;
+        const double h = el.halfLength;
+        const double sinKh = std::sin(k * h);
+        const double cosKh = std::cos(k * h);
+        // k h at a multiple of pi: the sinusoidal current has no centre value.
+        if (!(std::fabs(sinKh) > 1e-6) || !isFinite(sinKh)) computationError("element half-length a multiple of half a wavelength");
+        slot.sinKh[ue] = sinKh;
+        slot.cosKh[ue] = cosKh;
+        slot.sinHalfKh[ue] = std::sin(k * h / 2.0);
+        slot.factors.sinKh[ue] = static_cast<float>(sinKh);
+        slot.factors.cosKh[ue] = static_cast<float>(cosKh);
+        slot.factors.broadsideFactor[ue] = static_cast<float>((1.0 - cosKh) / sinKh);
+    }
+    // Two elements at one position make the mutual term divide by zero.
+    for (int e = 2; e <= n; ++e) {
+        if (design.elements[static_cast<std::size_t>(e)].position == design.elements[static_cast<std::size_t>(e - 1)].position)
+            computationError("two elements at one position");
+    }
+
+    if (changedCount > 0) {
+        PackedMatrixDouble& z = slot.matrix;
+        const double necOn = necCalibration(app) ? 1.0 : 0.0;
+        const double lambdaInv = 1.0 / lambda;
+        RowScratch w;
+        for (int i = 1; i <= n; ++i) {
+            const auto ui = static_cast<std::size_t>(i);
+            const Element& ei = design.elements[ui];
+            ObserverTerms o;
+            o.k = k;
+            o.hi = ei.halfLength;
+            o.b = o.hi / 2.0;
+            o.sinKhi = slot.sinKh[ui];
+            o.sinKb = slot.sinHalfKh[ui];
+            const int pii = packedIndex(i, i, n);
+            if (changed[ui]) {
+                // Self term, calibrated, with the loss resistance.
+                Impedance self = selfImpedanceOf(s, k, ei.halfLength, ei.radius, slot.sinKh[ui], slot.cosKh[ui]);
+                self = calibrateSelfOf(app, k, ei.radius, slot.loss[ui], self);
+                double r = self.resistance, x = self.reactance;
+                if (withImage) {
+                    w.hj[0] = ei.halfLength;
+                    w.cosKhj[0] = slot.cosKh[ui];
+                    w.sinKhj[0] = slot.sinKh[ui];
+                    w.dz[0] = 0.0;
+                    rowTerms(o, w, 1, imageD2, imageSign, lambdaInv, necOn, true, false);
+                    r += w.r[0];
+                    x += w.x[0];
+                }
+                z.re[static_cast<std::size_t>(pii)] = r;
+                z.im[static_cast<std::size_t>(pii)] = x;
+            }
+            // Off-diagonal entries of row i that need recomputing.
+            int count = 0;
+            for (int j = i + 1; j <= n; ++j) {
+                const auto uj = static_cast<std::size_t>(j);
+                if (!changed[ui] && !changed[uj]) continue;
+                w.column[count] = j;
+                w.hj[count] = design.elements[uj].halfLength;
+                w.cosKhj[count] = slot.cosKh[uj];
+                w.sinKhj[count] = slot.sinKh[uj];
+                w.dz[count] = std::fabs(double(design.elements[uj].position) - double(ei.position));
+                ++count;
+            }
+            if (count == 0) continue;
+            rowTerms(o, w, count, imageD2, imageSign, lambdaInv, necOn, withImage, true);
+            for (int c = 0; c < count; ++c) {
+                const auto p = static_cast<std::size_t>(pii + (w.column[c] - i));
+                z.re[p] = w.r[c];
+                z.im[p] = w.x[c];
+            }
+        }
+        slot.filled = true;
+    }
+
+    // Working copy, excitation and the phasing line of a dual driven element.
+    s.factors = slot.factors;
+    PackedMatrixDouble& work = s.cache.work;
+    const int last = packedIndex(n, n, n);
+    std::copy(slot.matrix.re.begin() + 1, slot.matrix.re.begin() + last + 1, work.re.begin() + 1);
+    std::copy(slot.matrix.im.begin() + 1, slot.matrix.im.begin() + last + 1, work.im.begin() + 1);
+    double* vr = s.cache.rhsRe.data();
+    double* vi = s.cache.rhsIm.data();
+    for (int e = 0; e <= n; ++e) {
+        vr[e] = 0.0;
+        vi[e] = 0.0;
+    }
+    double sec = 0.0, cosBl = 0.0, z0s = 0.0;
+    if (design.dualDriven) {
+        const double z0 = design.phasingLineZ;
+        const double bl = k * (double(design.elements[3].position) - double(design.elements[2].position)) / 0.975;
+        cosBl = std::cos(bl);
+        if (!(std::fabs(cosBl) > 0.0)) computationError("phasing line a quarter wave");
+        sec = 1.0 / cosBl;
+        z0s = z0 * std::sin(bl);
+        if (!(std::fabs(z0s) > 0.0) || !isFinite(z0s)) computationError("phasing line without impedance");
+        vr[3] = 1.0;
+        vr[2] = -sec;
+        work.im[static_cast<std::size_t>(packedIndex(2, 2, n))] += z0s * sec;
+    } else {
+        vr[2] = 1.0;
+    }
+
+    factorAndSolvePacked(work, vr, vi, n);
+
+    for (int p = 1; p <= last; ++p) {
+        s.matrix.re[static_cast<std::size_t>(p)] = static_cast<float>(work.re[static_cast<std::size_t>(p)]);
+        s.matrix.im[static_cast<std::size_t>(p)] = static_cast<float>(work.im[static_cast<std::size_t>(p)]);
+    }
+    for (int e = 1; e <= n; ++e) {
+        if (!isFinite(vr[e]) || !isFinite(vi[e])) computationError("non-finite current");
+        s.currents.re[static_cast<std::size_t>(e)] = static_cast<float>(vr[e]);
+        s.currents.im[static_cast<std::size_t>(e)] = static_cast<float>(vi[e]);
+    }
+    for (int e = n + 1; e <= kMaxElements; ++e) {
+        s.currents.re[static_cast<std::size_t>(e)] = 0.0f;
+        s.currents.im[static_cast<std::size_t>(e)] = 0.0f;
+    }
+
+    // Feed current and impedance.
+    double feedRe, feedIm;
+    if (design.dualDriven) {
+        feedRe = vr[3] - vr[2] * sec;
+        feedIm = vi[3] - vi[2] * sec - (cosBl - sec) / z0s;
+    } else {
+        feedRe = vr[2];
+        feedIm = vi[2];
+    }
+    const double mag2 = feedRe * feedRe + feedIm * feedIm;
+    if (!(mag2 > 0.0) || !isFinite(mag2)) computationError("no feed current");
+    double r = feedRe / mag2;
+    double x = -feedIm / mag2;
+    if (necCalibration(app)) {
+        r += 2.7;
+        x -= 1.5;
+    } else {
+        r += 2.3;
+        x -= 2.5;
+    }
+    if (design.dualDriven) x += 0.0017 / mag2;
+    if (!isFinite(r) || !isFinite(x)) computationError("non-finite feed impedance");
+    s.feedCurrent = std::complex<float>(static_cast<float>(feedRe), static_cast<float>(feedIm));
+    s.powerReference = static_cast<float>(0.0083275614 * feedRe);
+    Response& resp = s.responses.response[static_cast<std::size_t>(frequencyIndex)];
+    resp.resistance = static_cast<float>(r);
+    resp.reactance = static_cast<float>(x);
+}
+
+} // namespace qv

@@ -1,0 +1,248 @@
+// nec2c as a child process and its printed output.
+//
+// The deck is written into a directory made with mkdtemp, nec2c is started
+// with posix_spawn and an argument vector (no shell, so no file name is ever
+// interpreted), its own console output goes to a log file in that directory,
+// and the directory is removed whatever happens.  The output is read by
+// section headings: "FREQUENCY :" starts a frequency block, "ANTENNA INPUT
+// PARAMETERS" is followed by one line per source, and each "RADIATION
+// PATTERNS" table lists theta, phi and the vertical, horizontal and total
+// power gains.
+
+#include "cli/nec_run.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace qv {
+
+namespace {
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w)
+        out.push_back(w);
+    return out;
+}
+
+bool toNumber(const std::string& text, double& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && errno == 0;
+}
+
+bool toInteger(const std::string& text, int& value) {
+    double v = 0.0;
+    if (!toNumber(text, v) || v != std::floor(v))
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// Removes the temporary directory and the files in it when it goes out of scope.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qv-nec-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (!mkdtemp(buffer.data()))
+            throw ToolError(std::string("cannot create a temporary directory for nec2c: ") + std::strerror(errno));
+        m_path = buffer.data();
+    }
+    ~TemporaryDirectory() {
+        for (const std::string& f : m_files)
+            ::unlink((m_path + "/" + f).c_str());
+        ::rmdir(m_path.c_str());
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    std::string file(const std::string& name) {
+        m_files.push_back(name);
+        return m_path + "/" + name;
+    }
+
+private:
+    std::string m_path;
+    std::vector<std::string> m_files;
+};
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool executable(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+std::vector<NecFrequencyResult> parseNecOutput(const std::string& text) {
+    std::vector<NecFrequencyResult> results;
+    std::istringstream in(text);
+    std::string line;
+    enum class Section { None, Inputs, Pattern } section = Section::None;
+    int headerLines = 0;
+    while (std::getline(in, line)) {
+        if (line.find("FREQUENCY :") != std::string::npos || line.find("FREQUENCY=") != std::string::npos) {
+            const std::size_t colon = line.find_first_of(":=");
+            double mhz = 0.0;
+            const std::vector<std::string> w = words(line.substr(colon + 1));
+            if (!w.empty())
+                toNumber(w[0], mhz);
+            results.push_back({});
+            results.back().mhz = mhz;
+            section = Section::None;
+            continue;
+        }
+        if (line.find("ANTENNA INPUT PARAMETERS") != std::string::npos) {
+            section = Section::Inputs;
+            headerLines = 2;
+            continue;
+        }
+        if (line.find("RADIATION PATTERNS") != std::string::npos) {
+            section = Section::Pattern;
+            headerLines = 4;
+            continue;
+        }
+        if (section == Section::None || results.empty())
+            continue;
+        const std::vector<std::string> w = words(line);
+        if (w.empty()) {
+            if (headerLines <= 0)
+                section = Section::None;
+            continue;
+        }
+        if (headerLines > 0) {
+            // Column headings: skipped until a line of numbers appears.
+            double probe = 0.0;
+            if (!toNumber(w[0], probe)) {
+                --headerLines;
+                continue;
+            }
+            headerLines = 0;
+        }
+        if (section == Section::Inputs) {
+            NecSource source;
+            double r = 0.0;
+            double x = 0.0;
+            if (w.size() >= 8 && toInteger(w[0], source.tag) && toInteger(w[1], source.segment) &&
+                toNumber(w[6], r) && toNumber(w[7], x)) {
+                source.impedance = {r, x};
+                results.back().sources.push_back(source);
+            } else {
+                section = Section::None;
+            }
+        } else {
+            NecPatternPoint point;
+            if (w.size() >= 5 && toNumber(w[0], point.theta) && toNumber(w[1], point.phi) &&
+                toNumber(w[4], point.gainDb)) {
+                results.back().pattern.push_back(point);
+            } else {
+                section = Section::None;
+            }
+        }
+    }
+    return results;
+}
+
+std::optional<double> necGainAt(const NecFrequencyResult& result, double theta, double phi) {
+    for (const NecPatternPoint& p : result.pattern)
+        if (std::abs(p.theta - theta) <= 0.01 && std::abs(p.phi - phi) <= 0.01)
+            return p.gainDb;
+    return std::nullopt;
+}
+
+std::string findNec2c(const std::optional<std::string>& qvNec2c, const std::optional<std::string>& path) {
+    if (qvNec2c && !qvNec2c->empty()) {
+        if (!executable(*qvNec2c))
+            throw ToolError("QV_NEC2C names " + *qvNec2c + ", which is not an executable program");
+        return *qvNec2c;
+    }
+    if (path) {
+        std::size_t start = 0;
+        while (start <= path->size()) {
+            std::size_t end = path->find(':', start);
+            if (end == std::string::npos)
+                end = path->size();
+            std::string dir = path->substr(start, end - start);
+            if (dir.empty())
+                dir = ".";
+            const std::string candidate = dir + "/nec2c";
+            if (executable(candidate))
+                return candidate;
+            start = end + 1;
+        }
+    }
+    throw ToolError("nec2c not found: install the Debian package nec2c, or set QV_NEC2C to the program's path");
+}
+
+std::string runNec2c(const std::string& program, const std::string& deck) {
+    TemporaryDirectory dir;
+    const std::string input = dir.file("deck.nec");
+    const std::string output = dir.file("deck.out");
+    const std::string log = dir.file("nec2c.log");
+    {
+        std::ofstream out(input, std::ios::binary);
+        out << deck;
+        if (!out.flush())
+            throw ToolError("cannot write the card deck for nec2c in " + input);
+    }
+    std::vector<std::string> args = {program, "-i" + input, "-o" + output};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw ToolError("cannot start " + program + ": " + std::strerror(spawned));
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw ToolError("lost the nec2c process: " + std::string(std::strerror(errno)));
+    }
+    std::string result = readWhole(output);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || result.empty()) {
+        std::string message = "nec2c failed";
+        if (WIFEXITED(status))
+            message += " with status " + std::to_string(WEXITSTATUS(status));
+        else if (WIFSIGNALED(status))
+            message += " by signal " + std::to_string(WTERMSIG(status));
+        const std::string said = readWhole(log);
+        if (!said.empty())
+            message += ": " + said.substr(0, 400);
+        throw ToolError(message);
+    }
+    return result;
+}
+
+} // namespace qv

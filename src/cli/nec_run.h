@@ -1,0 +1,52 @@
+#pragma once
+// Running nec2c on a card deck and reading its printed results back: the
+// antenna input parameters (feed impedance of each source) and the radiation
+// pattern tables (total power gain per direction), per frequency.
+
+#include <complex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// A failure of the tool itself (nec2c missing or failing), with its message.
+class ToolError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct NecSource {
+    int tag = 0;
+    int segment = 0;
+    std::complex<double> impedance{0.0, 0.0};
+};
+
+struct NecPatternPoint {
+    double theta = 0.0;
+    double phi = 0.0;
+    double gainDb = -999.99; // total power gain, dBi
+};
+
+struct NecFrequencyResult {
+    double mhz = 0.0;
+    std::vector<NecSource> sources;
+    std::vector<NecPatternPoint> pattern;
+};
+
+// Parses nec2c's printed output, frequency blocks in order.
+std::vector<NecFrequencyResult> parseNecOutput(const std::string& text);
+
+// The gain of the pattern point nearest (within 0.01 degree) to the direction; none when absent.
+std::optional<double> necGainAt(const NecFrequencyResult& result, double theta, double phi);
+
+// The nec2c program: QV_NEC2C when set (its value), else "nec2c" found on
+// PATH.  Raises ToolError with a clear message when there is none.
+std::string findNec2c(const std::optional<std::string>& qvNec2c, const std::optional<std::string>& path);
+
+// Runs the program on the deck in a fresh temporary directory (never through
+// a shell) and returns its output file; the directory is removed afterwards.
+std::string runNec2c(const std::string& program, const std::string& deck);
+
+} // namespace qv

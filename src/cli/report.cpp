@@ -1,0 +1,225 @@
+// The figures of the main screen for the command-line tools.
+//
+// A tool runs the same sequence as the program after it has loaded a design:
+// the environment settings and "qv.ini", the design file, the analysis
+// set-up, then the first loop entry (responses, SWR, match re-tuning, figure
+// of merit), all on a headless platform without a window.
+
+#include "cli/report.h"
+
+#include "analysis/analysis.h"
+#include "analysis/results_panel.h"
+#include "design/design_file.h"
+#include "editing/snapshot.h"
+#include "matching/match_network.h"
+#include "optimiser/merit.h"
+#include "optimiser/search.h"
+#include "optimiser/tradeoffs.h"
+#include "platform/cp437.h"
+#include "platform/headless/headless_platform.h"
+#include "shell/app.h"
+#include "shell/errors.h"
+#include "shell/settings.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace qv {
+
+namespace {
+
+const char* frequencyName(int index) {
+    switch (index) {
+    case kFrequencyLow:
+        return "low";
+    case kFrequencyHigh:
+        return "high";
+    default:
+        return "mid";
+    }
+}
+
+const char* groundName(GroundMode mode) {
+    switch (mode) {
+    case GroundMode::Height:
+        return "height";
+    case GroundMode::Stacked:
+        return "stacked";
+    default:
+        return "free";
+    }
+}
+
+std::string number(const char* pattern, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, pattern, value);
+    return buffer;
+}
+
+// JSON has no NaN or infinity; a non-finite figure is written as null.
+std::string jsonNumber(double value, const char* pattern = "%.6g") {
+    if (!std::isfinite(value))
+        return "null";
+    return number(pattern, value);
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+ToolSession openToolSession() {
+    ToolSession session;
+    session.platform = std::make_unique<HeadlessPlatform>("", ScriptEnd::Throw);
+    session.app = std::make_unique<App>(*session.platform);
+    App& app = *session.app;
+    readEnvironmentSettings(app);
+    loadSettings(app);
+    computeTradeoffFactors(app);
+    return session;
+}
+
+void loadDesignForTool(App& app, const std::string& path) {
+    if (!Platform::fileExists(path))
+        throw QvError(ErrorCondition::DesignFile, {}, "cannot read " + path);
+    loadDesignFile(app, path);
+    prepareAnalysis(app);
+    resetFixedMarks(app);
+}
+
+void adjustMatchAsLoopEntry(App& app) {
+    saveSnapshot(app);
+    adjustMatchFrequency(app, MatchMessage::Hidden);
+    restoreSnapshotCurrents(app);
+    evaluateMeritAndSave(app);
+}
+
+void analyseAsAfterLoading(App& app) {
+    ResponseSet& responses = app.analysis.responses;
+    for (Response& r : responses.response)
+        r.valid = 0;
+    if (app.design.band.bandMode()) {
+        analyseLow(app);
+        analyseHigh(app);
+        if (!app.design.dualDriven && app.match.type == MatchType::Transformer)
+            analyseMatchImpedance(app);
+    }
+    analyseMid(app);
+    if (!app.analysis.optimiseAll)
+        matchFromMid(app);
+    computeSwr(app);
+    adjustMatchAsLoopEntry(app);
+}
+
+Report computeReport(App& app) {
+    Report report;
+    const Design& design = app.design;
+    report.title = design.title;
+    report.elements = design.elementCount;
+    if (design.elementCount >= 1)
+        report.boomM = design.elements[static_cast<std::size_t>(design.elementCount)].position -
+                       design.elements[1].position;
+    report.ground = design.ground.mode;
+    report.distanceM = design.ground.mode == GroundMode::FreeSpace ? 0.0 : design.ground.distance;
+    const int first = design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
+    const int last = design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
+    for (int i = first; i <= last; ++i) {
+        const Response& r = app.analysis.responses.response[static_cast<std::size_t>(i)];
+        ReportFrequency f;
+        f.index = i;
+        f.name = frequencyName(i);
+        f.mhz = frequencyOfIndex(app, i);
+        f.gainDbi = r.gain;
+        f.frontToBackDb = shownFrontToBack(app, i);
+        f.resistance = r.resistance;
+        f.reactance = r.reactance;
+        f.swr = r.swr;
+        report.frequencies.push_back(f);
+    }
+    report.merit = app.optimiser.meritValue;
+    report.analyses = design.analysisCount;
+    return report;
+}
+
+std::string reportText(const Report& report, bool dBi) {
+    std::ostringstream out;
+    const double offset = dBi ? 0.0 : 2.15;
+    const char* unit = dBi ? "dBi" : "dBd";
+    out << report.title << '\n';
+    out << report.elements << " elements, boom " << number("%.3f", report.boomM) << " m, ";
+    switch (report.ground) {
+    case GroundMode::Height:
+        out << "height " << number("%.3f", report.distanceM) << " m above ground";
+        break;
+    case GroundMode::Stacked:
+        out << "stacked pair " << number("%.3f", report.distanceM) << " m apart";
+        break;
+    default:
+        out << "free space";
+        break;
+    }
+    out << '\n';
+    out << "       Frequency       Gain        F/B     R ohm     X ohm     SWR\n";
+    for (const ReportFrequency& f : report.frequencies) {
+        std::string name = f.name;
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+        char line[160];
+        std::snprintf(line, sizeof line, "%-5s %9.3f MHz  %6.2f %s  %6.2f dB  %8.1f  %8.1f  %6.2f\n", name.c_str(),
+                      f.mhz, f.gainDbi - offset, unit, f.frontToBackDb, f.resistance, f.reactance, f.swr);
+        out << line;
+    }
+    out << "Figure of merit " << number("%.4f", report.merit) << '\n';
+    out << "Analyses " << report.analyses << '\n';
+    return out.str();
+}
+
+std::string jsonString(const std::string& cp437) {
+    std::string out = "\"";
+    for (const char ch : cp437) {
+        const auto code = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (code < 0x20 || code == 0x7F) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(code));
+            out += buffer;
+        } else if (code < 0x80) {
+            out += ch;
+        } else {
+            appendUtf8(out, cp437ToUnicode[code]);
+        }
+    }
+    return out + "\"";
+}
+
+std::string reportJson(const Report& report) {
+    std::ostringstream out;
+    out << "{\"title\": " << jsonString(report.title) << ", \"elements\": " << report.elements
+        << ", \"boom_m\": " << jsonNumber(report.boomM) << ", \"ground\": {\"mode\": \"" << groundName(report.ground)
+        << "\", \"distance_m\": " << jsonNumber(report.distanceM) << "}, \"frequencies\": [";
+    for (std::size_t i = 0; i < report.frequencies.size(); ++i) {
+        const ReportFrequency& f = report.frequencies[i];
+        if (i)
+            out << ", ";
+        out << "{\"name\": \"" << f.name << "\", \"mhz\": " << jsonNumber(f.mhz, "%.7g")
+            << ", \"gain_dbi\": " << jsonNumber(f.gainDbi) << ", \"front_to_back_db\": " << jsonNumber(f.frontToBackDb)
+            << ", \"r_ohm\": " << jsonNumber(f.resistance) << ", \"x_ohm\": " << jsonNumber(f.reactance)
+            << ", \"swr\": " << jsonNumber(f.swr) << "}";
+    }
+    out << "], \"merit\": " << jsonNumber(report.merit, "%.9g") << ", \"analyses\": " << report.analyses << "}";
+    return out.str();
+}
+
+} // namespace qv

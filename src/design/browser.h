@@ -1,0 +1,37 @@
+#pragma once
+// The file browser: a full-screen text-mode list of the design (".YAG") or
+// plot (".PLT") files of one of the configured search directories.
+
+#include <string>
+#include <vector>
+
+namespace qv {
+
+struct App;
+
+struct BrowseResult {
+    std::string dir;  // with a trailing "/" (empty: the current directory)
+    std::string name; // empty when no file was chosen
+    std::string arg;  // the trailing argument of the command line
+};
+
+// Chooses a file: a command line naming an existing file returns it at once,
+// "BATCH" never shows the browser, otherwise the user picks one.
+BrowseResult browseFile(App& app, const std::string& commandLine, const std::string& ext,
+                        const std::string& title);
+
+// The search directories for an extension (the environment setting named by
+// the extension without its dot); "." is the current directory.
+std::vector<std::string> searchDirectories(App& app, const std::string& ext);
+
+// A directory entry as the grid shows it: at most 8 characters, a shortened
+// path marked with line characters.
+std::string directoryLabel(const std::string& dir);
+
+// The entry grid's cursor movements (1-based entry index, count entries).
+enum class GridMove { Up, Down, Left, Right, Home, End, First, Last };
+int gridRows(int count);
+int gridStart(int count);
+int gridMove(int index, int count, GridMove move);
+
+} // namespace qv

@@ -1,0 +1,374 @@
+// The design file reader.
+//
+// A .YAG file is a title line, option lines (ground, dual drive, material),
+// the frequency line, the element-count line with the length unit, then
+// element and diameter lines, then up to 15 note lines.  A line whose numbers
+// after the first add up to less than 0.15 wavelength is a diameter line: it
+// sets the tube diameters of the current and every later element.  Any other
+// line is an element: its position, then one length per tube section (a zero
+// length skips that section, a length of 0.3 wavelength or more is a whole
+// element and is halved).  Every number may carry its own unit suffix.
+//
+// Every fault while reading is the design-file error ("Error in Yagi file").
+
+#include "analysis/taper.h"
+#include "design/design_file.h"
+#include "shell/app.h"
+#include "shell/errors.h"
+#include "shell/tokens.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+namespace qv {
+
+namespace {
+
+constexpr int kMaxLineNumbers = 21; // a position and 20 section lengths
+
+[[noreturn]] void designFileError(const std::string& detail) {
+    throw QvError(ErrorCondition::DesignFile, {}, detail);
+}
+
+std::string lowerCase(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+std::string upperCase(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+// One line without its end (LF or CR LF); false at the end of the file.
+bool readLine(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) {
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return true;
+}
+
+std::string requireLine(std::istream& in, const char* what) {
+    std::string line;
+    if (!readLine(in, line)) {
+        designFileError(std::string("end of file before the ") + what);
+    }
+    return line;
+}
+
+std::string trimBlanks(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+// Applies an option line; false when the line is not one (the frequency line).
+bool applyOptionLine(App& app, const std::string& line, std::string& groundToken) {
+    Design& d = app.design;
+    int pos = 0;
+    const std::string first = nextToken(line, pos);
+    const std::string key = lowerCase(first.substr(0, 3));
+    if (key == "sta" || key == "hei") {
+        d.ground.mode = key == "sta" ? GroundMode::Stacked : GroundMode::Height;
+        groundToken = nextToken(line, pos);
+        return true;
+    }
+    if (key == "klm" || key == "dua") {
+        d.dualDriven = true;
+        d.phasingLineZ = nextNumberOr(line, pos, 0.0f);
+        d.feedZ = nextNumberOr(line, pos, 0.0f);
+        return true;
+    }
+    struct Material {
+        const char* key;
+        float resistivity;
+    };
+    static const Material materials[] = {
+        {"alu", 2.655e-08f}, {"cop", 1.7241e-08f}, {"pho", 1.1e-07f}, {"bra", 6.4e-08f},
+        {"sil", 1.59e-08f},  {"ste", 7.2e-07f},
+    };
+    if (key == "606") {
+        if (upperCase(first) == "6063-T832") {
+            d.resistivity = 3.25e-08f;
+        }
+        d.materialText = line;
+        return true;
+    }
+    for (const Material& m : materials) {
+        if (key == m.key) {
+            d.resistivity = m.resistivity;
+            d.materialText = line;
+            return true;
+        }
+    }
+    if (key == "res" || key == "con") {
+        const double value = nextNumberOr(line, pos, 0.0f);
+        if (key == "res") {
+            d.resistivity = static_cast<float>(value);
+        } else {
+            // The conductivity is given in percent of copper's.
+            if (value == 0.0) {
+                designFileError("conductivity of zero");
+            }
+            d.resistivity = static_cast<float>(checkFinite(1.7241e-06 / value));
+        }
+        d.permeability = nextNumberOr(line, pos, 0.0f);
+        d.materialText = line;
+        return true;
+    }
+    return false;
+}
+
+double frequencyFactor(const std::string& token) {
+    const std::string unit = lowerCase(token);
+    if (unit.empty() || unit == "mhz") {
+        return 1.0;
+    }
+    if (unit == "khz") {
+        return 0.001;
+    }
+    if (unit == "ghz") {
+        return 1000.0;
+    }
+    designFileError("frequency unit " + token);
+}
+
+void readFrequencyLine(App& app, const std::string& line) {
+    std::vector<std::string> tokens;
+    int pos = 0;
+    for (std::string t = nextToken(line, pos); !t.empty() && tokens.size() < 5; t = nextToken(line, pos)) {
+        tokens.push_back(t);
+    }
+    BandFrequencies& band = app.design.band;
+    band = BandFrequencies{};
+    auto number = [&](std::size_t i) { return leadingNumber(tokens[i]); };
+    if (tokens.size() <= 2) {
+        if (tokens.empty()) {
+            designFileError("no frequency");
+        }
+        const double f = frequencyFactor(tokens.size() == 2 ? tokens[1] : std::string());
+        band.mid = static_cast<float>(number(0) * f);
+    } else {
+        double f = 1.0;
+        double match = 0.0;
+        if (tokens.size() >= 4) {
+            if (number(3) == 0.0) {
+                f = frequencyFactor(tokens[3]);
+            } else {
+                match = number(3);
+                f = frequencyFactor(tokens.size() >= 5 ? tokens[4] : std::string());
+            }
+        }
+        band.low = static_cast<float>(number(0) * f);
+        band.mid = static_cast<float>(number(1) * f);
+        band.high = static_cast<float>(number(2) * f);
+        if (match != 0.0) {
+            band.match = static_cast<float>(match * f);
+            band.matchGiven = true;
+        }
+    }
+    if (!band.matchGiven) {
+        band.match = band.mid;
+    }
+    if (!(band.mid > 0.0f) || !std::isfinite(band.mid) || !std::isfinite(band.low) || !std::isfinite(band.high) ||
+        !std::isfinite(band.match)) {
+        designFileError("design frequency not positive");
+    }
+    app.design.wavelength = static_cast<float>(kSpeedOfLight / static_cast<double>(band.mid));
+}
+
+int lengthUnitCode(const std::string& token) {
+    const std::string letters = lowerCase(token.substr(0, 2));
+    if (letters == "fe" || letters == "ft" || letters == "'") return 3;
+    if (letters == "in" || letters == "\"") return 4;
+    if (letters == "mi" || letters == "mm") return 0;
+    if (letters == "ce" || letters == "cm") return 1;
+    if (letters == "me" || letters == "m") return 2;
+    if (letters == "wa" || letters == "w") return 5;
+    designFileError("length unit " + token);
+}
+
+void readElementCountLine(App& app, const std::string& line) {
+    int pos = 0;
+    const std::string countToken = nextToken(line, pos);
+    const double count = countToken.empty() ? 1000.0 : std::nearbyint(leadingNumber(countToken));
+    if (!(count >= 1.0) || count > kMaxElements) {
+        designFileError("element count " + countToken);
+    }
+    app.design.elementCount = static_cast<std::int16_t>(count);
+    nextToken(line, pos); // the word "elements"
+    const int unit = lengthUnitCode(nextToken(line, pos));
+    setUnits(app, unit);
+    app.errors.designLoaded = true;
+}
+
+struct ElementReader {
+    App& app;
+    int elementsRead = 0;
+    bool spacing = false;
+    std::array<float, kMaxSections + 1> schedule{}; // current diameters, 0 = never set
+    int scheduleCount = 0;                          // highest diameter position set
+
+    // Reads one element or diameter line; true when it completed an element.
+    bool readLine(const std::string& line) {
+        Design& d = app.design;
+        int pos = 0;
+        const std::string first = nextToken(line, pos);
+        if (upperCase(first).rfind("SPAC", 0) == 0) {
+            spacing = true;
+        } else {
+            pos = 0;
+        }
+        double x[kMaxLineNumbers] = {};
+        int n = 0;
+        while (n < kMaxLineNumbers) {
+            std::string token;
+            const float value = nextNumber(app, line, pos, &token);
+            if (token.empty()) {
+                break;
+            }
+            x[n++] = static_cast<double>(value);
+        }
+        double rest = 0.0;
+        for (int i = 1; i < n; ++i) {
+            rest += x[i];
+        }
+        const double wavelength = static_cast<double>(d.wavelength);
+        if (rest < 0.15 * wavelength) {
+            // A diameter line: every number is a tube diameter.
+            if (n > kMaxSections) {
+                designFileError("more than 20 diameters");
+            }
+            for (int m = 0; m < n; ++m) {
+                if (!(x[m] > 0.0)) {
+                    designFileError("diameter not positive");
+                }
+                schedule[static_cast<std::size_t>(m + 1)] = static_cast<float>(x[m]);
+            }
+            scheduleCount = std::max(scheduleCount, n);
+            return false;
+        }
+        const int e = elementsRead + 1;
+        Element& element = d.elements[static_cast<std::size_t>(e)];
+        const float previous = e > 1 ? d.elements[static_cast<std::size_t>(e - 1)].position : 0.0f;
+        element.position = static_cast<float>(x[0]) + (spacing ? previous : 0.0f);
+        TaperSchedule taper;
+        int k = 0;
+        for (int i = 1; i < n; ++i) {
+            double length = x[i];
+            if (length < 0.0) {
+                designFileError("negative section length");
+            }
+            if (length == 0.0) {
+                continue; // the section and its diameter are left out
+            }
+            if (length >= 0.3 * wavelength) {
+                length /= 2.0; // a whole element length
+            }
+            const float diameter = schedule[static_cast<std::size_t>(i)];
+            if (!(diameter > 0.0f)) {
+                designFileError("section length without a diameter");
+            }
+            ++k;
+            taper.length[static_cast<std::size_t>(k)] = static_cast<float>(length);
+            taper.diameter[static_cast<std::size_t>(k)] = diameter;
+        }
+        if (k == 0) {
+            designFileError("element without a length");
+        }
+        taper.sectionCount = static_cast<std::int16_t>(k);
+        element.taper = taper;
+        deriveEquivalent(app, e);
+        elementsRead = e;
+        return true;
+    }
+};
+
+void readDesignBody(App& app, std::istream& in) {
+    Design& d = app.design;
+    d.materialText = "6061-T6";
+
+    std::string title = trimBlanks(requireLine(in, "title"));
+    if (title.size() > 52) {
+        title.resize(52);
+    }
+    d.title = title;
+
+    std::string groundToken;
+    std::string line;
+    for (;;) {
+        line = requireLine(in, "frequency line");
+        if (!applyOptionLine(app, line, groundToken)) {
+            break;
+        }
+    }
+    if (d.permeability == 0.0f) d.permeability = 1.0f;
+    if (d.phasingLineZ == 0.0f) d.phasingLineZ = 230.0f;
+    if (d.feedZ == 0.0f) d.feedZ = 200.0f;
+
+    readFrequencyLine(app, line);
+    readElementCountLine(app, requireLine(in, "element-count line"));
+
+    ElementReader elements{app};
+    while (elements.elementsRead < d.elementCount) {
+        elements.readLine(requireLine(in, "last element line"));
+    }
+
+    if (d.ground.mode != GroundMode::FreeSpace) {
+        int pos = 0;
+        d.ground.distance = nextNumber(app, groundToken, pos);
+    }
+
+    d.noteCount = 0;
+    for (auto& note : d.notes) {
+        note.clear();
+    }
+    while (d.noteCount < kMaxNotes && readLine(in, line)) {
+        ++d.noteCount;
+        d.notes[static_cast<std::size_t>(d.noteCount)] = line;
+    }
+}
+
+} // namespace
+
+void readDesignFile(App& app, std::istream& in) {
+    struct ReadingMark {
+        App& app;
+        explicit ReadingMark(App& a) : app(a) { app.errors.readingDesignFile = true; }
+        ~ReadingMark() { app.errors.readingDesignFile = false; }
+    } mark(app);
+    try {
+        readDesignBody(app, in);
+    } catch (const QvError& error) {
+        if (error.condition() == ErrorCondition::DesignFile) {
+            throw;
+        }
+        throw QvError(ErrorCondition::DesignFile, {}, error.detail());
+    } catch (const std::exception& error) {
+        throw QvError(ErrorCondition::DesignFile, {}, error.what());
+    }
+    setUnits(app, app.options.units);
+}
+
+void loadDesignFile(App& app, const std::string& path) {
+    const std::string text = Platform::readFile(path);
+    resetDesignDefaults(app);
+    std::istringstream in(text);
+    readDesignFile(app, in);
+}
+
+} // namespace qv

@@ -1,0 +1,294 @@
+// The design file writer and the automatic "OUT.YAG".
+//
+// The optimiser moves only the equivalent half-lengths, so before writing the
+// physical tubing is brought into agreement with them (the outermost tube is
+// fitted), or, for untapered output, every element is written as its single
+// uniform equivalent and the tubing is put back afterwards.
+//
+// Canonical form: title; "KLM z f"; "Stacked d" / "Height d"; the material
+// line; the frequencies with three decimals and " MHz"; "N elements, unit";
+// element lines in columns sized by the boom length, each preceded by a
+// diameter line whenever the tube schedule differs from the last one written;
+// the notes.  Every line ends in CR LF.  The whole file is built in memory and
+// written to a temporary name that is renamed into place.
+
+#include "analysis/taper.h"
+#include "design/design_file.h"
+#include "shell/app.h"
+#include "shell/errors.h"
+#include "shell/picture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+constexpr int kFitIterationLimit = 500;
+
+std::string upperCase(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+bool isPrinterPort(const std::string& path) {
+    const std::string name = upperCase(path);
+    return name == "LPT1" || name == "LPT2" || name == "LPT3";
+}
+
+// A number as the program prints it, without the sign blank and trailing blank.
+std::string plainNumber(float value) {
+    std::string text = formatPrintNumber(value);
+    if (!text.empty() && text.front() == ' ') {
+        text.erase(text.begin());
+    }
+    if (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+bool sameSchedule(const TaperSchedule& a, const TaperSchedule& b) {
+    if (a.sectionCount != b.sectionCount) {
+        return false;
+    }
+    for (int k = 1; k <= a.sectionCount; ++k) {
+        if (a.diameter[static_cast<std::size_t>(k)] != b.diameter[static_cast<std::size_t>(k)]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void writeCanonicalBody(App& app, std::string& out) {
+    const Design& d = app.design;
+    const UnitSystem& u = app.units;
+    const double perMetre = static_cast<double>(u.lengthPerMetre);
+
+    if (d.dualDriven) {
+        out += "KLM " + plainNumber(d.phasingLineZ) + " " + plainNumber(d.feedZ) + kLineEnd;
+    }
+    if (d.ground.mode == GroundMode::Stacked) {
+        out += "Stacked " + formatFixed(static_cast<double>(d.ground.distance) * perMetre, 3) + kLineEnd;
+    } else if (d.ground.mode == GroundMode::Height) {
+        out += "Height " + formatFixed(static_cast<double>(d.ground.distance) * perMetre, 3) + kLineEnd;
+    }
+    if (d.materialText != "6061-T6") {
+        out += d.materialText + kLineEnd;
+    }
+    if (d.band.bandMode()) {
+        out += formatFixed(static_cast<double>(d.band.low), 3) + " " + formatFixed(static_cast<double>(d.band.mid), 3) +
+               " " + formatFixed(static_cast<double>(d.band.high), 3);
+        if (d.band.matchGiven) {
+            out += " " + formatFixed(static_cast<double>(d.band.match), 3);
+        }
+        out += " MHz";
+    } else {
+        out += formatFixed(static_cast<double>(d.band.mid), 3) + " MHz";
+    }
+    out += kLineEnd;
+    out += std::to_string(d.elementCount) + " elements, " + u.name + kLineEnd;
+
+    const int n = std::clamp<int>(d.elementCount, 0, kMaxElements);
+    double boom = 0.0;
+    if (n >= 1) {
+        boom = (static_cast<double>(d.elements[static_cast<std::size_t>(n)].position) -
+                static_cast<double>(d.elements[1].position)) *
+               perMetre;
+    }
+    int w = 1;
+    for (double whole = std::floor(std::fabs(boom)); whole >= 10.0 && w < 12; whole = std::floor(whole / 10.0)) {
+        ++w;
+    }
+    const std::string positionPicture = std::string(static_cast<std::size_t>(w), '#') + ".####";
+
+    // Diameters carry their own unit when it differs from the length unit, so
+    // that the reader converts them back exactly.
+    const bool ownDiameterUnit =
+        u.code == UnitCode::Feet || u.code == UnitCode::Centimetres || u.code == UnitCode::Metres;
+    const std::string suffix = ownDiameterUnit ? u.diameterMark : std::string(" ");
+
+    const TaperSchedule* lastWritten = nullptr;
+    for (int e = 1; e <= n; ++e) {
+        const Element& element = d.elements[static_cast<std::size_t>(e)];
+        const TaperSchedule& taper = element.taper;
+        const int sections = std::clamp<int>(taper.sectionCount, 1, kMaxSections);
+        if (!lastWritten || !sameSchedule(*lastWritten, taper)) {
+            // In wavelengths a thin tube of a long-wave design would round to
+            // zero, which no reader accepts: such a line is written in mm.
+            double diameterPerMetre = static_cast<double>(u.diameterPerMetre);
+            std::string lineSuffix = suffix;
+            if (u.code == UnitCode::Wavelengths) {
+                for (int k = 1; k <= sections; ++k) {
+                    if (static_cast<double>(taper.diameter[static_cast<std::size_t>(k)]) * diameterPerMetre < 0.00005) {
+                        diameterPerMetre = 1000.0;
+                        lineSuffix = "mm";
+                        break;
+                    }
+                }
+            }
+            out.append(static_cast<std::size_t>(w + 6), ' ');
+            for (int k = 1; k <= sections; ++k) {
+                out += formatPicture("####.####",
+                                     static_cast<double>(taper.diameter[static_cast<std::size_t>(k)]) * diameterPerMetre);
+                out += lineSuffix;
+            }
+            out += kLineEnd;
+            lastWritten = &taper;
+        }
+        out += formatPicture(positionPicture, static_cast<double>(element.position) * perMetre);
+        out += ' ';
+        for (int k = 1; k <= sections; ++k) {
+            out += formatPicture("####.####", static_cast<double>(taper.length[static_cast<std::size_t>(k)]) * perMetre);
+            out.append(suffix.size(), ' ');
+        }
+        out += kLineEnd;
+    }
+}
+
+// Puts the tubing back if the writer replaced it, also when writing failed.
+struct UntaperedOutput {
+    App& app;
+    bool active = false;
+    ~UntaperedOutput() {
+        if (active) {
+            restoreGeometry(app);
+        }
+    }
+};
+
+std::string buildFileText(App& app, const std::string& path, bool printerCodes) {
+    Design& d = app.design;
+    const int n = std::clamp<int>(d.elementCount, 0, kMaxElements);
+
+    UntaperedOutput untapered{app};
+    if (app.options.taperedOutputFile == 1) {
+        for (int e = 1; e <= n; ++e) {
+            fitTaperToHalfLength(app, e);
+        }
+    } else {
+        backupGeometry(app);
+        untapered.active = true;
+        for (int e = 1; e <= n; ++e) {
+            Element& element = d.elements[static_cast<std::size_t>(e)];
+            element.taper.sectionCount = 1;
+            element.taper.length[1] = element.halfLength;
+            element.taper.diameter[1] = 2.0f * element.radius;
+        }
+    }
+
+    std::string out;
+    if (printerCodes) {
+        int widest = 1;
+        for (int e = 1; e <= n; ++e) {
+            widest = std::max<int>(widest, d.elements[static_cast<std::size_t>(e)].taper.sectionCount);
+        }
+        const int margin = std::max(0, 37 - 5 * widest);
+        out += "\x1bx1\x1bl";
+        out += static_cast<char>(margin);
+        out += kLineEnd;
+    }
+    out += d.title + kLineEnd;
+    if (!path.empty() && (path.back() == 'T' || path.back() == 't')) {
+        writeExportBody(app, out);
+    } else {
+        writeCanonicalBody(app, out);
+    }
+    if (untapered.active) {
+        restoreGeometry(app);
+        untapered.active = false;
+    }
+    for (int i = 1; i <= std::min<int>(d.noteCount, kMaxNotes); ++i) {
+        out += d.notes[static_cast<std::size_t>(i)] + kLineEnd;
+    }
+    if (printerCodes) {
+        out += "\x1bx0\x1bl";
+        out += '\0';
+    }
+    return out;
+}
+
+} // namespace
+
+std::string designFileText(App& app, const std::string& path) { return buildFileText(app, path, false); }
+
+void writeDesign(App& app, const std::string& path) {
+    if (isPrinterPort(path)) {
+        const std::string port = upperCase(path);
+        const bool laser = upperCase(app.env.printerType).rfind("HPLJ", 0) == 0;
+        const bool codes = port == upperCase(app.env.printerPort) && !laser;
+        const std::string text = buildFileText(app, path, codes);
+        app.platform.printBytes(port, text);
+        return;
+    }
+    const std::string text = buildFileText(app, path, false);
+    Platform::writeFileAtomic(path, text);
+}
+
+void writeOutputFile(App& app) { writeDesign(app, "OUT.YAG"); }
+
+void fitTaperToHalfLength(App& app, int element) {
+    if (element < 1 || element > kMaxElements) {
+        raiseError(ErrorCondition::Internal, "element out of range");
+    }
+    Element& e = app.design.elements[static_cast<std::size_t>(element)];
+    TaperSchedule& taper = e.taper;
+    const double target = static_cast<double>(e.halfLength);
+    if (!(target > 0.0) || !std::isfinite(target)) {
+        raiseError(ErrorCondition::Computation, "half-length not positive");
+    }
+    if (taper.sectionCount <= 1) {
+        taper.sectionCount = 1;
+        taper.length[1] = e.halfLength;
+        deriveEquivalent(app, element);
+        return;
+    }
+    double err = 0.0;
+    for (int iteration = 0; iteration < kFitIterationLimit; ++iteration) {
+        auto last = static_cast<std::size_t>(taper.sectionCount);
+        taper.length[last] = static_cast<float>(static_cast<double>(taper.length[last]) + 0.9 * err);
+        while (taper.length[last] <= 0.0f && taper.sectionCount > 1) {
+            const float leftover = taper.length[last];
+            taper.length[last] = 0.0f;
+            --taper.sectionCount;
+            last = static_cast<std::size_t>(taper.sectionCount);
+            taper.length[last] += leftover;
+        }
+        if (taper.sectionCount == 1) {
+            // One tube left: it is its own equivalent.
+            taper.length[1] = static_cast<float>(target);
+            e.halfLength = static_cast<float>(target);
+            deriveEquivalent(app, element);
+            return;
+        }
+        deriveEquivalent(app, element);
+        err = target - static_cast<double>(e.halfLength);
+        if (std::fabs(err) < 0.0001 * target) {
+            return;
+        }
+    }
+    raiseError(ErrorCondition::Computation, "taper fit does not converge");
+}
+
+void backupGeometry(App& app) {
+    GeometryBackup& b = app.geometryBackup;
+    b.saved = true;
+    b.elementCount = app.design.elementCount;
+    b.elements = app.design.elements;
+}
+
+void restoreGeometry(App& app) {
+    const GeometryBackup& b = app.geometryBackup;
+    if (!b.saved) {
+        return;
+    }
+    app.design.elementCount = b.elementCount;
+    app.design.elements = b.elements;
+}
+
+} // namespace qv

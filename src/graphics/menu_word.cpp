@@ -1,0 +1,42 @@
+#include "graphics/menu_word.h"
+
+#include "shell/app.h"
+
+namespace qv {
+
+void printMenuWord(App& app, std::string_view word, int letterPosition, int leftColumn)
+{
+    Display& d = app.display();
+    const Cell start = d.cursor();
+    const Cell letter{start.row, start.col + letterPosition - 1};
+    const int mode = app.screen.mode;
+    if (mode == 9) {
+        d.setColour(9);
+        d.writeText(start, word);
+        d.setColour(10);
+        d.writeText(letter, word.substr(static_cast<std::size_t>(letterPosition - 1), 1));
+        d.setColour(9);
+    } else {
+        d.setColour(15);
+        d.writeText(start, word);
+        const int cw = app.screen.cw();
+        const int ch = app.screen.ch();
+        if (mode == 3 || mode == 10) {
+            const int y = 14 * letter.row - 2;
+            const int x = (letter.col - 1) * cw - (mode == 10 ? 1 : 0);
+            d.line(Pixel{x, y}, Pixel{x + 8, y}, 15);
+        } else {
+            // Mode 2: the letter's cell inverted, one pixel above and left of it.
+            PixelImage block;
+            block.width = 9;
+            block.height = 9;
+            block.pixels.assign(81, 1);
+            d.putImage(Pixel{(letter.col - 1) * cw - 1, (letter.row - 1) * ch - 1}, block, PutMode::Invert);
+        }
+    }
+    d.setCursor(Cell{start.row, start.col + static_cast<int>(word.size())});
+    if (!word.empty() && word.back() != ' ')
+        d.setCursor(Cell{start.row + 1, leftColumn});
+}
+
+} // namespace qv

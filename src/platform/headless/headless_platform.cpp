@@ -1,0 +1,143 @@
+#include "platform/headless/headless_platform.h"
+
+#include "platform/png_image.h"
+#include "shell/errors.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace qv {
+
+HeadlessPlatform::HeadlessPlatform(std::string_view script, ScriptEnd end, Adapter adapter, std::string dumpPrefix)
+    : Platform(adapter), m_items(parseKeyScript(script)), m_end(end), m_dumpPrefix(std::move(dumpPrefix))
+{
+}
+
+std::unique_ptr<HeadlessPlatform> HeadlessPlatform::fromEnvironment(Adapter adapter)
+{
+    std::string script;
+    if (const char* keys = std::getenv("QV_KEYS"))
+        script = keys;
+    if (!script.empty() && script[0] == '@') {
+        const std::string file = script.substr(1);
+        if (!fileExists(file)) {
+            std::cerr << "qv: cannot read the key script file \"" << file << "\"\n";
+            std::exit(2);
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in || in.bad()) {
+            std::cerr << "qv: cannot read the key script file \"" << file << "\"\n";
+            std::exit(2);
+        }
+        script = text.str();
+    }
+    const char* dump = std::getenv("QV_DUMP");
+    try {
+        return std::make_unique<HeadlessPlatform>(script, ScriptEnd::Exit, adapter, dump ? dump : "");
+    } catch (const KeyScriptError& e) {
+        std::cerr << "qv: " << e.what() << "\n";
+        std::exit(2);
+    }
+}
+
+std::size_t HeadlessPlatform::keysLeft() const
+{
+    std::size_t n = 0;
+    for (std::size_t i = m_next; i < m_items.size(); ++i)
+        n += m_items[i].kind == ScriptItem::Kind::Key;
+    return n;
+}
+
+void HeadlessPlatform::runDumps()
+{
+    while (m_next < m_items.size() && m_items[m_next].kind == ScriptItem::Kind::Dump) {
+        if (!m_dumpPrefix.empty())
+            writeDump(m_dumpPrefix + "-" + m_items[m_next].name);
+        ++m_next;
+    }
+}
+
+RawKey HeadlessPlatform::pollKey()
+{
+    for (;;) {
+        runDumps();
+        if (m_next >= m_items.size())
+            return {};
+        ScriptItem& item = m_items[m_next];
+        if (item.kind == ScriptItem::Kind::Idle) {
+            if (!m_idleStarted) {
+                m_idleStarted = true;
+                m_idleLeft = item.count;
+            }
+            if (m_idleLeft > 0) {
+                --m_idleLeft;
+                return {};
+            }
+            m_idleStarted = false;
+            ++m_next;
+            continue;
+        }
+        ++m_next;
+        return item.key;
+    }
+}
+
+RawKey HeadlessPlatform::waitForKey()
+{
+    for (;;) {
+        runDumps();
+        if (m_next >= m_items.size())
+            endOfScript();
+        ScriptItem& item = m_items[m_next];
+        ++m_next;
+        m_idleStarted = false;
+        if (item.kind == ScriptItem::Kind::Key)
+            return item.key;
+    }
+}
+
+void HeadlessPlatform::endOfScript()
+{
+    if (m_end == ScriptEnd::Throw)
+        throw KeyScriptEnded();
+    shutdown();
+    std::cerr << "key script ended\n";
+    std::exit(3);
+}
+
+void HeadlessPlatform::shutdown()
+{
+    if (m_finalDumpWritten)
+        return;
+    m_finalDumpWritten = true;
+    if (!m_dumpPrefix.empty())
+        writeDump(m_dumpPrefix);
+}
+
+std::string HeadlessPlatform::dumpText() const
+{
+    std::string text;
+    for (const std::string& line : m_display.readBackText())
+        text += line + "\n";
+    text += std::to_string(m_bells) + "\n";
+    return text;
+}
+
+void HeadlessPlatform::writeDump(const std::string& prefix) const
+{
+    if (prefix.empty())
+        return;
+    // A dump that cannot be written must not end the run: say so and go on.
+    try {
+        writeFileAtomic(prefix + ".txt", dumpText());
+        writeScreenPng(prefix + ".png", m_display);
+    } catch (const QvError& e) {
+        std::cerr << "qv: cannot write the dump " << prefix << " (" << e.detail() << ")\n";
+    }
+}
+
+} // namespace qv

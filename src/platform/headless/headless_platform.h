@@ -1,0 +1,67 @@
+#pragma once
+// The scripted backend: keys come from a key script, the bell is counted, and
+// the screen is written to files (PREFIX.txt: the read-back text lines and the
+// number of bells; PREFIX.png: the shown page) at {Dump NAME} and at the end.
+
+#include "platform/headless/key_script.h"
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// What waitForKey does when the script is used up.
+enum class ScriptEnd {
+    Exit,  // write the dumps, print "key script ended" on stderr, exit with status 3
+    Throw, // throw KeyScriptEnded (unit tests driving dialogs)
+};
+
+struct KeyScriptEnded : std::runtime_error {
+    KeyScriptEnded() : std::runtime_error("key script ended") {}
+};
+
+class HeadlessPlatform : public Platform {
+public:
+    // The script text itself (not "@FILE"); raises KeyScriptError when it is bad.
+    explicit HeadlessPlatform(std::string_view script, ScriptEnd end = ScriptEnd::Throw,
+                              Adapter adapter = Adapter::Ega, std::string dumpPrefix = {});
+
+    // The backend of a headless run: QV_KEYS (or @FILE), QV_DUMP.  A bad script
+    // or an unreadable file prints a message on stderr and ends with status 2.
+    static std::unique_ptr<HeadlessPlatform> fromEnvironment(Adapter adapter);
+
+    RawKey pollKey() override;
+    RawKey waitForKey() override;
+    void bell() override { ++m_bells; }
+    void shutdown() override;
+    void delaySeconds(double) override {}
+    bool interactive() const override { return false; }
+
+    int bellCount() const { return m_bells; }
+    bool scriptUsedUp() const { return m_next >= m_items.size(); }
+    std::size_t keysLeft() const;
+
+    // Writes PREFIX.txt and PREFIX.png now (nothing when prefix is empty).
+    void writeDump(const std::string& prefix) const;
+    // The text dump: the read-back lines, then the number of bells.
+    std::string dumpText() const;
+
+private:
+    void runDumps(); // performs {Dump NAME} items at the head of the script
+    [[noreturn]] void endOfScript();
+
+    std::vector<ScriptItem> m_items;
+    std::size_t m_next = 0;
+    int m_idleLeft = 0; // empty reads left of the {Idle N} at m_next
+    bool m_idleStarted = false;
+    ScriptEnd m_end = ScriptEnd::Throw;
+    std::string m_dumpPrefix;
+    int m_bells = 0;
+    bool m_finalDumpWritten = false;
+};
+
+} // namespace qv

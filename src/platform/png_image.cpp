@@ -1,0 +1,63 @@
+#include "platform/png_image.h"
+
+#include "shell/errors.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <unistd.h>
+
+namespace qv {
+
+void writePng(const std::string& path, int width, int height, const std::vector<std::uint32_t>& rgb)
+{
+    if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        throw QvError(ErrorCondition::Internal, {}, "bad picture size for " + path);
+    const std::string tmp = path + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f)
+        throw QvError(conditionFromErrno(errno), {}, path);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t c = rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                            static_cast<std::size_t>(x)];
+                row[static_cast<std::size_t>(x) * 3 + 0] = static_cast<png_byte>(c >> 16);
+                row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<png_byte>(c >> 8);
+                row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<png_byte>(c);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+    } else {
+        ok = false;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    const int err = errno;
+    if (std::fclose(f) != 0 || !ok) {
+        ::unlink(tmp.c_str());
+        throw QvError(ok ? conditionFromErrno(err) : ErrorCondition::DiskError, {}, path);
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int renameErr = errno;
+        ::unlink(tmp.c_str());
+        throw QvError(conditionFromErrno(renameErr), {}, path);
+    }
+}
+
+void writeScreenPng(const std::string& path, const Display& display)
+{
+    writePng(path, display.width(), display.height(), display.shownRgb());
+}
+
+} // namespace qv

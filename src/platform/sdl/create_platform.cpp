@@ -1,0 +1,49 @@
+#include "platform/headless/headless_platform.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_platform.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace qv {
+
+namespace {
+
+std::string environmentUpper(const char* name)
+{
+    const char* v = std::getenv(name);
+    std::string s = v ? v : "";
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+} // namespace
+
+Adapter adapterFromEnvironment()
+{
+    const std::string a = environmentUpper("QV_ADAPTER");
+    if (a.empty() || a == "EGA" || a == "VGA") return Adapter::Ega;
+    if (a == "HERCULES") return Adapter::Hercules;
+    if (a == "EGAMONO") return Adapter::EgaMono;
+    if (a == "CGA") return Adapter::Cga;
+    if (a == "NONE") return Adapter::None;
+    std::cerr << "qv: QV_ADAPTER must be EGA, HERCULES, EGAMONO, CGA or NONE; using EGA\n";
+    return Adapter::Ega;
+}
+
+std::unique_ptr<Platform> createPlatform()
+{
+    const Adapter adapter = adapterFromEnvironment();
+    const std::string video = environmentUpper("QV_VIDEO");
+    if (video == "HEADLESS")
+        return HeadlessPlatform::fromEnvironment(adapter);
+    if (video.empty() || video == "SDL")
+        return SdlPlatform::create(adapter);
+    std::cerr << "qv: QV_VIDEO must be \"headless\" or \"sdl\"\n";
+    return nullptr;
+}
+
+} // namespace qv

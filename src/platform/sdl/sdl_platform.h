@@ -1,0 +1,35 @@
+#pragma once
+// The window backend: shows the visible page in a resizable SDL window (4:3
+// like the old monitors, integer-scaled when it fits, letterboxed), turns SDL
+// key events into the keyboard's raw keys, and sounds the bell through SDL
+// audio.  Alt+Enter toggles full screen; closing the window throws
+// WindowClosed from the key reads.
+
+#include "platform/platform.h"
+
+#include <memory>
+#include <string>
+
+namespace qv {
+
+class SdlPlatform : public Platform {
+public:
+    // Null when no window can be opened (no display).
+    static std::unique_ptr<SdlPlatform> create(Adapter adapter, const std::string& title = "QV");
+    ~SdlPlatform() override;
+
+    void present() override;
+    RawKey pollKey() override;
+    RawKey waitForKey() override;
+    void bell() override;
+    void shutdown() override;
+    bool interactive() const override { return true; }
+
+    struct Impl;
+
+private:
+    explicit SdlPlatform(Adapter adapter);
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace qv

@@ -1,0 +1,92 @@
+#pragma once
+// An App with a silent platform and a design built in code: single-section
+// elements (the equivalent element equals the tube), the program's default
+// material, free space, H plane, MININEC calibration, no losses.
+
+#include "analysis/analysis.h"
+#include "platform/platform.h"
+#include "shell/app.h"
+
+#include <memory>
+#include <vector>
+
+namespace qv::test {
+
+class SilentPlatform : public Platform {
+public:
+    SilentPlatform() : Platform(Adapter::Ega) {}
+    RawKey pollKey() override { return {}; }
+    RawKey waitForKey() override { return "\x1b"; }
+    void bell() override {}
+};
+
+struct ElementSpec {
+    double position = 0.0;
+    double halfLength = 0.0;
+    double radius = 0.0;
+};
+
+struct AnalysisFixture {
+    SilentPlatform platform;
+    std::unique_ptr<App> app = std::make_unique<App>(platform);
+
+    AnalysisFixture() {
+        app->options.calibration = 0;     // MININEC
+        app->options.conductorLosses = 0; // No
+        app->options.analysisPlane = 0;   // H
+        app->options.backlobeMeasure = 0; // Average
+        app->options.optimizationFrequency = 0;
+        app->tradeoffs.fbRegion = 90;
+    }
+
+    void setElements(const std::vector<ElementSpec>& specs) {
+        Design& d = app->design;
+        d.elementCount = static_cast<std::int16_t>(specs.size());
+        for (std::size_t i = 0; i < specs.size(); ++i) {
+            Element& e = d.elements[i + 1];
+            e.position = static_cast<float>(specs[i].position);
+            e.halfLength = static_cast<float>(specs[i].halfLength);
+            e.radius = static_cast<float>(specs[i].radius);
+            e.taper.sectionCount = 1;
+            e.taper.diameter[1] = static_cast<float>(2.0 * specs[i].radius);
+            e.taper.length[1] = static_cast<float>(specs[i].halfLength);
+        }
+    }
+
+    void setBand(double low, double mid, double high) {
+        app->design.band.low = static_cast<float>(low);
+        app->design.band.mid = static_cast<float>(mid);
+        app->design.band.high = static_cast<float>(high);
+        app->design.band.match = static_cast<float>(mid);
+    }
+
+    // The worked 3-element example: 12.5 mm tubes at 0, 2.5 and 5 m, 14 MHz.
+    void workedExample() {
+        setElements({{0.0, 5.4, 0.0125}, {2.5, 5.1, 0.0125}, {5.0, 4.8, 0.0125}});
+        setBand(0.0, 14.0, 0.0);
+        prepareAnalysis(*app);
+    }
+
+    AnalysisState& state() { return app->analysis; }
+    Response& response(int f) { return app->analysis.responses.response[static_cast<std::size_t>(f)]; }
+};
+
+// A plausible Yagi of n elements for mhz: reflector, driven element, directors
+// tapering off, spacings growing from 0.1 to about 0.3 wavelengths.
+inline std::vector<ElementSpec> yagiElements(int n, double mhz) {
+    const double lambda = 299.8 / mhz;
+    std::vector<ElementSpec> out;
+    double pos = 0.0;
+    for (int e = 1; e <= n; ++e) {
+        double h;
+        if (e == 1) h = 0.253;
+        else if (e == 2) h = 0.240;
+        else h = 0.232 - 0.010 * std::min(1.0, (e - 3) / 8.0) - 0.0004 * (e - 3);
+        out.push_back({pos * lambda, h * lambda, 0.002 * lambda});
+        const double spacing = e == 1 ? 0.12 : (e == 2 ? 0.10 : std::min(0.32, 0.14 + 0.02 * (e - 2)));
+        pos += spacing;
+    }
+    return out;
+}
+
+} // namespace qv::test

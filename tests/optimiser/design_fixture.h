@@ -1,0 +1,143 @@
+#pragma once
+// Designs built in code for the optimiser's tests and benchmark, a platform
+// without a screen or keyboard, and the settling that the command loop does
+// before it waits for a command (analyses, SWR, match re-tuning, snapshot and
+// merit).
+
+#include "analysis/analysis.h"
+#include "editing/snapshot.h"
+#include "matching/match_network.h"
+#include "optimiser/merit.h"
+#include "optimiser/search.h"
+#include "optimiser/tradeoffs.h"
+#include "shell/app.h"
+#include "shell/settings.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace qv::fixture {
+
+class QuietPlatform : public Platform {
+public:
+    QuietPlatform() : Platform(Adapter::Ega) {}
+    RawKey pollKey() override { return {}; }
+    RawKey waitForKey() override { throw std::runtime_error("the test waited for a key"); }
+    void bell() override { ++bells; }
+    int bells = 0;
+};
+
+enum class Band { Single, Whole };
+enum class Quality { Tuned, Mediocre };
+
+struct YagiSpec {
+    int elements = 3;
+    double lowMhz = 14.0;
+    double midMhz = 14.175;
+    double highMhz = 14.35;
+    double radiusM = 0.0125;
+    Band band = Band::Single;
+    Quality quality = Quality::Tuned;
+};
+
+// A conventional Yagi in wavelengths of Mid: reflector, driven element and
+// directors getting shorter and further apart; the mediocre variant has
+// equal directors on equal spacings and a long driven element.
+inline void buildYagi(App& app, const YagiSpec& spec) {
+    Design& d = app.design;
+    d = Design{};
+    d.title = "Test Yagi";
+    d.elementCount = static_cast<std::int16_t>(spec.elements);
+    const double lambda = kSpeedOfLight / spec.midMhz;
+    double position = 0.0;
+    for (int e = 1; e <= spec.elements; ++e) {
+        double half = 0.0;
+        double gap = 0.0;
+        const int k = e - 2; // director number for e >= 3
+        if (e == 1) {
+            half = 0.252;
+        } else if (e == 2) {
+            half = spec.quality == Quality::Tuned ? 0.236 : 0.242;
+            gap = 0.18;
+        } else if (spec.quality == Quality::Tuned) {
+            half = 0.224 - 0.002 * std::min(k, 8);
+            gap = std::min(0.1 + 0.04 * (k - 1), 0.32);
+        } else {
+            half = 0.226;
+            gap = 0.15;
+        }
+        position += gap * lambda;
+        Element& el = d.elements[static_cast<std::size_t>(e)];
+        el.position = static_cast<float>(position);
+        el.halfLength = static_cast<float>(half * lambda);
+        el.radius = static_cast<float>(spec.radiusM);
+        el.taper.sectionCount = 1;
+        el.taper.diameter[1] = static_cast<float>(2.0 * spec.radiusM);
+        el.taper.length[1] = el.halfLength;
+    }
+    if (spec.band == Band::Whole) {
+        d.band.low = static_cast<float>(spec.lowMhz);
+        d.band.high = static_cast<float>(spec.highMhz);
+    }
+    d.band.mid = static_cast<float>(spec.midMhz);
+    d.band.match = d.band.mid;
+    d.wavelength = static_cast<float>(lambda);
+    d.phasingLineZ = 230.0f;
+    d.feedZ = 200.0f;
+    app.match = MatchSettings{};
+    app.options = AnalysisOptions{};
+    app.options.optimizationFrequency = spec.band == Band::Whole ? 1 : 0;
+    app.options.conductorLosses = 0;
+    app.options.backlobeMeasure = 0; // Average
+    app.tradeoffs = TradeoffWeights{};
+    app.editing = EditingState{};
+    computeTradeoffFactors(app);
+    resetFixedMarks(app);
+    prepareAnalysis(app);
+}
+
+// What the command loop does after a change before it waits for a key.
+inline void settle(App& app) {
+    if (app.design.band.bandMode()) {
+        analyseLow(app);
+        analyseHigh(app);
+        if (!app.design.dualDriven && app.match.type == MatchType::Transformer) analyseMatchImpedance(app);
+    }
+    analyseMid(app);
+    if (!app.analysis.optimiseAll) matchFromMid(app);
+    computeSwr(app);
+    saveSnapshot(app);
+    adjustMatchFrequency(app, MatchMessage::Hidden);
+    restoreSnapshotCurrents(app);
+    evaluateMeritAndSave(app);
+}
+
+// The merit of the design as it stands, analysed at the optimisation
+// frequencies and the match frequency; leaves the snapshot alone.
+inline double meritNow(App& app) {
+    const double reference = app.optimiser.referenceMerit;
+    if (app.analysis.optimiseAll) {
+        analyseForOptimiser(app, kFrequencyLow);
+        analyseForOptimiser(app, kFrequencyHigh);
+        if (!app.design.dualDriven && app.match.type == MatchType::Transformer)
+            analyseForOptimiser(app, kFrequencyMatch);
+    }
+    analyseForOptimiser(app, kFrequencyMid);
+    if (!app.analysis.optimiseAll) matchFromMid(app);
+    evaluateMerit(app);
+    app.optimiser.referenceMerit = reference;
+    return app.optimiser.meritValue;
+}
+
+// Makes the analysis see a key after a number of polls (0 = never).
+inline void keyAfterPolls(App& app, int polls, int key) {
+    auto count = std::make_shared<int>(0);
+    app.analysis.pollKey = [count, polls, key](App&) {
+        ++*count;
+        return polls > 0 && *count == polls ? key : 0;
+    };
+}
+
+} // namespace qv::fixture
