@@ -32,6 +32,7 @@
 #include "shell/app.h"
 #include "shell/errors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -120,7 +121,7 @@ struct ObserverTerms {
     double sinKb = 0.0;
 };
 
-inline void mutualTerm(const ObserverTerms& o, double hj, double cosKhj, double sinKhj, double d, double& rOut,
+[[gnu::always_inline]] inline void mutualTerm(const ObserverTerms& o, double hj, double cosKhj, double sinKhj, double d, double& rOut,
                        double& xOut) {
     const double d2 = d * d;
     const double hm = hj - o.b;
@@ -160,33 +161,35 @@ struct RowScratch {
     int column[kMaxElements + 1];
 };
 
-// Mutual plus image terms of one observer row for count gathered sources.
-// includeMutual is 0 for the diagonal (image only).
-void rowTerms(const ObserverTerms& o, RowScratch& w, int count, double imageD2, double imageSign, double necLambdaInv,
-              double necOn, bool withImage, bool withMutual) {
+// Mutual terms (near-spacing corrected) of one observer row for count
+// gathered sources, into w.r and w.x.
+void mutualRow(const ObserverTerms& o, RowScratch& w, int count, double necLambdaInv, double necOn) {
+    const ObserverTerms ob = o;
     for (int c = 0; c < count; ++c) {
-        double r = 0.0, x = 0.0;
+        double mr, mx;
         const double d = w.dz[c];
-        if (withMutual) {
-            double mr, mx;
-            mutualTerm(o, w.hj[c], w.cosKhj[c], w.sinKhj[c], d, mr, mx);
-            double s = 0.1 - d * necLambdaInv;
-            s = s > 0.0 ? s * necOn : 0.0;
-            r = mr;
-            x = mx + 7.3 * s * mx;
-        }
-        if (withImage) {
-            const double di = std::sqrt(d * d + imageD2);
-            double ir, ix;
-            mutualTerm(o, w.hj[c], w.cosKhj[c], w.sinKhj[c], di, ir, ix);
-            double s = 0.1 - di * necLambdaInv;
-            s = s > 0.0 ? s * necOn : 0.0;
-            ix = ix + 7.3 * s * ix;
-            r += imageSign * ir;
-            x += imageSign * ix;
-        }
-        w.r[c] = r;
-        w.x[c] = x;
+        mutualTerm(ob, w.hj[c], w.cosKhj[c], w.sinKhj[c], d, mr, mx);
+        double s = 0.1 - d * necLambdaInv;
+        s = std::max(s, 0.0) * necOn;
+        w.r[c] = mr;
+        w.x[c] = mx + 7.3 * s * mx;
+    }
+}
+
+// Image terms of the same sources at sqrt(dz^2 + D^2), added with their sign.
+void imageRow(const ObserverTerms& o, RowScratch& w, int count, double imageD2, double imageSign, double necLambdaInv,
+              double necOn) {
+    const ObserverTerms ob = o;
+    for (int c = 0; c < count; ++c) {
+        double ir, ix;
+        const double dz = w.dz[c];
+        const double di = std::sqrt(dz * dz + imageD2);
+        mutualTerm(ob, w.hj[c], w.cosKhj[c], w.sinKhj[c], di, ir, ix);
+        double s = 0.1 - di * necLambdaInv;
+        s = std::max(s, 0.0) * necOn;
+        ix = ix + 7.3 * s * ix;
+        w.r[c] += imageSign * ir;
+        w.x[c] += imageSign * ix;
     }
 }
 
@@ -273,6 +276,16 @@ double nearSpacingCorrection(App& app, double reactance, double distance) {
 
 namespace {
 
+// t -= u x s over count entries; t and s are different packed rows.
+[[gnu::always_inline]] inline void subtractScaledRow(double* __restrict tRe, double* __restrict tIm,
+                                                     const double* __restrict sRe, const double* __restrict sIm,
+                                                     double ur, double ui, int count) {
+    for (int c = 0; c < count; ++c) {
+        tRe[c] -= ur * sRe[c] - ui * sIm[c];
+        tIm[c] -= ur * sIm[c] + ui * sRe[c];
+    }
+}
+
 // Z = U^T U in place on packed rows, then U^T y = v and U x = y.  The
 // right-hand side arrives in rhs and leaves as the solution.
 void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, int n) {
@@ -301,17 +314,9 @@ void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, i
         }
         // Trailing update: row r (r > i), columns c >= r: Z(r,c) -= U(i,r) U(i,c).
         for (int r = i + 1; r <= n; ++r) {
-            const double ur = rowRe[r - i - 1];
-            const double ui = rowIm[r - i - 1];
-            double* tRe = re + packedIndex(r, r, n);
-            double* tIm = im + packedIndex(r, r, n);
-            const double* sRe = rowRe + (r - i - 1);
-            const double* sIm = rowIm + (r - i - 1);
-            const int cnt = n - r + 1;
-            for (int c = 0; c < cnt; ++c) {
-                tRe[c] -= ur * sRe[c] - ui * sIm[c];
-                tIm[c] -= ur * sIm[c] + ui * sRe[c];
-            }
+            const int offset = r - i - 1;
+            const int pr = packedIndex(r, r, n);
+            subtractScaledRow(re + pr, im + pr, rowRe + offset, rowIm + offset, rowRe[offset], rowIm[offset], n - r + 1);
         }
     }
     // Forward substitution U^T y = v, column by column of U^T (row by row of U).
@@ -489,7 +494,9 @@ void solveCurrents(App& app, int frequencyIndex) {
                     w.cosKhj[0] = slot.cosKh[ui];
                     w.sinKhj[0] = slot.sinKh[ui];
                     w.dz[0] = 0.0;
-                    rowTerms(o, w, 1, imageD2, imageSign, lambdaInv, necOn, true, false);
+                    w.r[0] = 0.0;
+                    w.x[0] = 0.0;
+                    imageRow(o, w, 1, imageD2, imageSign, lambdaInv, necOn);
                     r += w.r[0];
                     x += w.x[0];
                 }
@@ -509,7 +516,8 @@ void solveCurrents(App& app, int frequencyIndex) {
                 ++count;
             }
             if (count == 0) continue;
-            rowTerms(o, w, count, imageD2, imageSign, lambdaInv, necOn, withImage, true);
+            mutualRow(o, w, count, lambdaInv, necOn);
+            if (withImage) imageRow(o, w, count, imageD2, imageSign, lambdaInv, necOn);
             for (int c = 0; c < count; ++c) {
                 const auto p = static_cast<std::size_t>(pii + (w.column[c] - i));
                 z.re[p] = w.r[c];

@@ -186,10 +186,9 @@ std::string findNec2c(const std::optional<std::string>& qvNec2c, const std::opti
             std::size_t end = path->find(':', start);
             if (end == std::string::npos)
                 end = path->size();
-            std::string dir = path->substr(start, end - start);
-            if (dir.empty())
-                dir = ".";
-            const std::string candidate = dir + "/nec2c";
+            // An empty entry means the current directory.
+            const std::string candidate =
+                end > start ? path->substr(start, end - start) + "/nec2c" : std::string("./nec2c");
             if (executable(candidate))
                 return candidate;
             start = end + 1;

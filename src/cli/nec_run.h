@@ -19,7 +19,7 @@ public:
 
 struct NecSource {
     int tag = 0;
-    int segment = 0;
+    int segment = 0; // counted over the whole structure
     std::complex<double> impedance{0.0, 0.0};
 };
 

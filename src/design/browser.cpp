@@ -424,7 +424,9 @@ BrowseResult browseFile(App& app, const std::string& commandLine, const std::str
     const SplitName given = splitName(commandLine);
     BrowseResult result;
     result.arg = given.arg;
-    const std::string dir = given.dir.empty() ? std::string() : withSlash(given.dir);
+    std::string dir = given.dir.empty() ? std::string() : withSlash(given.dir);
+    if (!dir.empty() && directoryExistsNoCase(dir))
+        dir = withSlash(resolvePath(dir)); // the directory as the file system spells it
 
     if (!given.name.empty()) {
         if (!dir.empty()) {

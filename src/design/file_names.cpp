@@ -115,21 +115,21 @@ SplitName splitName(const std::string& text)
     std::string t = upper(trimBlanks(text));
     if (t.find_first_of("*?") != std::string::npos)
         t.clear();
-    for (std::size_t i = t.size(); i-- > 0;) {
-        const char c = t[i];
-        if (c == ' ') {
-            std::string rest = t.substr(i);
-            const auto first = rest.find_first_not_of(' ');
-            out.arg = first == std::string::npos ? std::string() : rest.substr(first);
-            t.erase(i);
-        } else if (c == '.') {
-            out.ext = t.substr(i);
-            t.erase(i);
-        } else if (c == ':' || c == '\\' || c == '/') {
-            out.dir = t.substr(0, i + 1);
-            out.name = t.substr(i + 1);
-            return out;
-        }
+    // Everything after the first blank is the argument, kept whole.
+    const auto blank = t.find(' ');
+    if (blank != std::string::npos) {
+        out.arg = trimBlanks(t.substr(blank));
+        t.erase(blank);
+    }
+    const auto separator = t.find_last_of(":\\/");
+    if (separator != std::string::npos) {
+        out.dir = t.substr(0, separator + 1);
+        t.erase(0, separator + 1);
+    }
+    const auto dot = t.rfind('.');
+    if (dot != std::string::npos) {
+        out.ext = t.substr(dot);
+        t.erase(dot);
     }
     out.name = t;
     return out;

@@ -167,13 +167,13 @@ struct FormRun {
         int c = dc;
         std::string typed;
         bool typing = false;
-        const bool fixed = fieldFixed(form, current);
-        const int typeColour = fixed ? kFixedColour : kNormalColour;
         KeyCode key = Key::None;
+        // Typed digits take the colour of the number ("x" and "i" may change it).
+        const auto typeColour = [&] { return fieldFixed(form, current) ? kFixedColour : kNormalColour; };
 
         for (;;) {
             if (typing) {
-                writeAt(app, f.row, c, kFullBlock, typeColour);
+                writeAt(app, f.row, c, kFullBlock, typeColour());
             } else {
                 writeAt(app, f.row, dc - 1, kMarker, kMarkerColour);
             }
@@ -186,7 +186,7 @@ struct FormRun {
             if (form.tableMode && (key == Key::Left || key == Key::Right)) break;
 
             if (key == Key::Backspace) {
-                if (typing) writeAt(app, f.row, c, " ", typeColour);
+                if (typing) writeAt(app, f.row, c, " ", typeColour());
                 --c;
                 if (c < dc) {
                     c = dc;
@@ -237,7 +237,7 @@ struct FormRun {
                 typing = true;
             }
             const char ch = static_cast<char>(key);
-            writeAt(app, f.row, c, std::string_view(&ch, 1), typeColour);
+            writeAt(app, f.row, c, std::string_view(&ch, 1), typeColour());
             typed += ch;
             ++c;
             if (c >= dc + f.width) {

@@ -258,7 +258,8 @@ NetworkContext networkContext(const App& app) {
 }
 
 void updateRodModel(App& app) {
-    if (app.match.type != MatchType::Gamma && app.match.type != MatchType::T)
+    // A dual-driven design has no match network, whatever type is chosen.
+    if (app.design.dualDriven || (app.match.type != MatchType::Gamma && app.match.type != MatchType::T))
         return;
     if (app.design.elementCount < 2)
         raiseError(ErrorCondition::Computation, "no driven element for the rod");

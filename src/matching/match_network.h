@@ -57,7 +57,7 @@ double swrFromImpedance(Complex zin, double zref);
 // The App forms: frequency index 1 Low, 2 Mid, 3 High, 4 Match.
 double frequencyOfIndex(const App& app, int frequencyIndex);
 NetworkContext networkContext(const App& app);
-// Recomputes app.match.rod when the type is Gamma or T.
+// Recomputes app.match.rod when the type is Gamma or T (not for a dual-driven design).
 void updateRodModel(App& app);
 Complex networkInput(App& app, int frequencyIndex);
 // Sets app.match.referenceZ and the swr of every shown frequency (Low..High, or Mid).

@@ -189,26 +189,43 @@ void applyTrialStep(App& app) {
     const bool longerBoom = app.options.allowLongerBoom == 0;
     const bool monotonic = app.options.monotonicDirectors == 0;
     const int firstChecked = d.dualDriven ? 5 : 4; // directors after the first
+    // Two driven elements at a fixed spacing move as one: a correction that
+    // moves one of them moves the other by the same amount.
+    const bool paired = d.dualDriven && app.dualOptions.variableSpacing == 0 && n >= 3;
+    const auto shiftPosition = [&](int e, float to) {
+        const float shift = to - element(app, e).position;
+        element(app, e).position = to;
+        if (paired && e == 2) element(app, 3).position += shift;
+        if (paired && e == 3) element(app, 2).position += shift;
+    };
     for (int e = 1; e <= n; ++e) {
         const auto i = static_cast<std::size_t>(e);
         Element& el = element(app, e);
         if (longerElements || st.gradLength[i] < 0.0f) el.halfLength += st.gradLength[i] * s;
         if (monotonic && e >= firstChecked && el.halfLength > element(app, e - 1).halfLength)
             el.halfLength = element(app, e - 1).halfLength;
-        el.position += st.gradPosition[i] * 200.0f * s;
-        Element& first = element(app, 1);
-        Element& last = element(app, n);
-        if (e == 1) {
-            if (!longerBoom && last.position - first.position > st.boomLimit)
-                first.position = last.position - st.boomLimit;
-        } else if (el.position - element(app, e - 1).position < st.minimumSpacing) {
-            el.position = element(app, e - 1).position + st.minimumSpacing;
+        if (!(paired && e == 3)) {
+            const float move = st.gradPosition[i] * 200.0f * s;
+            el.position += move;
+            if (paired && e == 2) element(app, 3).position += move;
         }
-        if (e == n) {
-            if (!longerBoom && last.position - first.position > st.boomLimit)
-                last.position = first.position + st.boomLimit;
-        } else if (element(app, e + 1).position - el.position < st.minimumSpacing) {
-            el.position = element(app, e + 1).position - st.minimumSpacing;
+        const Element& first = element(app, 1);
+        // Within a pair the front element's successor is checked with the pair's front.
+        const int front = paired && e == 2 ? 3 : e;
+        if (e == 1) {
+            if (!longerBoom && element(app, n).position - first.position > st.boomLimit)
+                element(app, 1).position = element(app, n).position - st.boomLimit;
+        } else if (el.position - element(app, e - 1).position < st.minimumSpacing) {
+            if (paired && e == 3)
+                el.position = element(app, 2).position + st.minimumSpacing;
+            else
+                shiftPosition(e, element(app, e - 1).position + st.minimumSpacing);
+        }
+        if (front == n) {
+            if (!longerBoom && element(app, n).position - element(app, 1).position > st.boomLimit)
+                shiftPosition(n, element(app, 1).position + st.boomLimit);
+        } else if (element(app, front + 1).position - element(app, front).position < st.minimumSpacing) {
+            shiftPosition(front, element(app, front + 1).position - st.minimumSpacing);
         }
     }
     d.phasingLineZ += s * st.gradPhasingLine * 20000.0f;

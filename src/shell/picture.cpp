@@ -30,8 +30,14 @@ std::string fixedDigits(double value, int decimals, bool& negative) {
         negative = false;
         return "0";
     }
+    // Halves round away from zero, as the old pictures did.
+    const double scale = std::pow(10.0, decimals);
+    double magnitude = std::fabs(value);
+    if (magnitude * scale < 1e17) {
+        magnitude = std::round(magnitude * scale) / scale;
+    }
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::fabs(value));
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, magnitude);
     std::string digits = buffer;
     negative = false;
     if (value < 0.0) {

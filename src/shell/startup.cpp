@@ -69,6 +69,14 @@ void noGraphicsMode(App& app) {
     d.setColour(7);
     d.writeText(Cell{1, 1}, kNoGraphicsMessage);
     std::cerr << kNoGraphicsMessage << '\n';
+    // In a window the message stays until a key is pressed or the window closes.
+    if (app.platform.interactive()) {
+        app.platform.present();
+        try {
+            app.platform.waitForKey();
+        } catch (const WindowClosed&) {
+        }
+    }
     throw ProgramExit{1};
 }
 

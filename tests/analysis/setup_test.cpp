@@ -56,10 +56,11 @@ TEST(SetUpGround, EPlaneFactorCases) {
     setUpGround(*fx.app);
     for (int d = 0; d < kDirections; ++d) EXPECT_TRUE(std::fabs(fx.state().eFactor[static_cast<std::size_t>(d)] - 1.0f) <= 1e-5f);
 
-    // Elevation 30 in the vertical plane of the element: weight[12].
+    // Elevation 30 in the vertical plane of the element: 60 degrees from
+    // broadside, weight[12] (.184, close to a half-wave dipole's .176).
     fx.state().elevationAngle = 30.0f;
     setUpGround(*fx.app);
-    EXPECT_TRUE(std::fabs(fx.state().eFactor[18] - 0.250f) <= 1e-4f);
+    EXPECT_TRUE(std::fabs(fx.state().eFactor[18] - angularWeight[12]) <= 1e-4f) << fx.state().eFactor[18];
     EXPECT_EQ(fx.state().eFactor[0], 1.0f);
     EXPECT_EQ(fx.state().eFactor[36], 1.0f);
 }

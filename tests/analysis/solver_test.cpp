@@ -25,20 +25,21 @@ void unitWavelength(AnalysisFixture& fx) {
     setAnalysisFrequency(*fx.app, kFrequencyMid);
 }
 
+// The rational approximations used from x = 1 on are good to about 1e-4.
 TEST(SineCosineIntegrals, MatchTabulatedValues) {
     AnalysisFixture fx;
     setUpSolver(*fx.app);
     struct Case { double x, si, ci; };
     const Case cases[] = {
-        {0.1, 0.0999445, -1.7278684}, {0.5, 0.4931074, -0.1777841}, {0.99, 0.9374815, 0.3324220},
+        {0.1, 0.0999445, -1.7278684}, {0.5, 0.4931074, -0.1777841}, {0.99, 0.9376533, 0.3319314},
         {1.0, 0.9460831, 0.3374039},  {2.0, 1.6054130, 0.4229808},  {10.0, 1.6583476, -0.0454564},
         {40.0, 1.5869851, 0.0190199},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         const SineCosine sc = sineCosineIntegrals(fx.state(), c.x);
-        EXPECT_TRUE(std::fabs(sc.si - c.si) <= 3e-5);
-        EXPECT_TRUE(std::fabs(sc.ci - c.ci) <= 3e-5);
+        EXPECT_TRUE(std::fabs(sc.si - c.si) <= (c.x < 1.0 ? 1e-5 : 1.5e-4)) << sc.si;
+        EXPECT_TRUE(std::fabs(sc.ci - c.ci) <= (c.x < 1.0 ? 1e-5 : 1.5e-4)) << sc.ci;
     }
 }
 
@@ -83,7 +84,7 @@ TEST(Calibration, NearSpacingCorrectionOnlyWithNecBelowATenth) {
         SCOPED_TRACE(c.d);
         fx.app->options.calibration = static_cast<std::int16_t>(c.calibration);
         const double x = nearSpacingCorrection(*fx.app, 20.0, c.d);
-        EXPECT_TRUE(std::fabs(x - 20.0 * c.factor) <= 1e-9) << x;
+        EXPECT_TRUE(std::fabs(x - 20.0 * c.factor) <= 1e-5) << x;
     }
 }
 

@@ -20,6 +20,7 @@
 
 namespace qv::fixture {
 
+// A platform with no keys waiting (a test that waits for a key fails).
 class QuietPlatform : public Platform {
 public:
     QuietPlatform() : Platform(Adapter::Ega) {}

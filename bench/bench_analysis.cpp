@@ -1,0 +1,108 @@
+// One analysis of a Yagi of N = 3, 10, 20 and 50 elements, in free space and
+// 1.5 wavelengths above ground: in the optimiser's mode (forward gain and the
+// rear region) and with the whole pattern.  "Probe" changes one element's
+// half-length before each analysis, as the optimiser's gradient estimate does;
+// "Step" changes every element, as a trial step does, so nothing of the
+// previous analysis can be reused.
+
+#include "analysis/analysis.h"
+#include "platform/platform.h"
+#include "shell/app.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using namespace qv;
+
+class SilentPlatform : public Platform {
+public:
+    SilentPlatform() : Platform(Adapter::Ega) {}
+    RawKey pollKey() override { return {}; }
+    RawKey waitForKey() override { return "\x1b"; }
+    void bell() override {}
+};
+
+struct Bench {
+    SilentPlatform platform;
+    std::unique_ptr<App> app = std::make_unique<App>(platform);
+
+    Bench(int n, bool ground) {
+        const double mhz = 144.0;
+        const double lambda = 299.8 / mhz;
+        Design& d = app->design;
+        d.elementCount = static_cast<std::int16_t>(n);
+        double pos = 0.0;
+        for (int e = 1; e <= n; ++e) {
+            double h;
+            if (e == 1) h = 0.253;
+            else if (e == 2) h = 0.240;
+            else h = 0.232 - 0.010 * std::min(1.0, (e - 3) / 8.0) - 0.0004 * (e - 3);
+            Element& el = d.elements[static_cast<std::size_t>(e)];
+            el.position = static_cast<float>(pos * lambda);
+            el.halfLength = static_cast<float>(h * lambda);
+            el.radius = static_cast<float>(0.002 * lambda);
+            el.taper.sectionCount = 1;
+            el.taper.diameter[1] = 2.0f * el.radius;
+            el.taper.length[1] = el.halfLength;
+            pos += e == 1 ? 0.12 : (e == 2 ? 0.10 : std::min(0.32, 0.14 + 0.02 * (e - 2)));
+        }
+        d.band = {143.0f, 144.0f, 145.0f, 144.0f, false};
+        if (ground) d.ground = {GroundMode::Height, static_cast<float>(1.5 * lambda)};
+        app->options.calibration = 1;
+        app->options.conductorLosses = 1;
+        app->tradeoffs.frontToBackShare = 0.3333f;
+        app->tradeoffs.fbRegion = 90;
+        prepareAnalysis(*app);
+    }
+};
+
+enum class Change { Probe, Step };
+
+void runAnalysis(benchmark::State& state, bool full, Change change) {
+    const int n = static_cast<int>(state.range(0));
+    Bench b(n, state.range(1) != 0);
+    App& app = *b.app;
+    int probed = 1;
+    float sign = 1.0f;
+    for (auto _ : state) {
+        if (change == Change::Probe) {
+            app.design.elements[static_cast<std::size_t>(probed)].halfLength *= 1.0f + sign * 1e-4f;
+            probed = probed % n + 1;
+            if (probed == 1) sign = -sign;
+        } else {
+            for (int e = 1; e <= n; ++e) app.design.elements[static_cast<std::size_t>(e)].halfLength *= 1.0f + sign * 1e-4f;
+            sign = -sign;
+        }
+        if (full) {
+            analyseMid(app);
+        } else {
+            analyseForOptimiser(app, kFrequencyMid);
+        }
+        benchmark::DoNotOptimize(app.analysis.responses.response[2].gain);
+    }
+    state.counters["analyses/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void OptimiserProbe(benchmark::State& s) { runAnalysis(s, false, Change::Probe); }
+void OptimiserStep(benchmark::State& s) { runAnalysis(s, false, Change::Step); }
+void FullPatternProbe(benchmark::State& s) { runAnalysis(s, true, Change::Probe); }
+void FullPatternStep(benchmark::State& s) { runAnalysis(s, true, Change::Step); }
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int ground = 0; ground <= 1; ++ground)
+        for (int n : {3, 10, 20, 50}) b->Args({n, ground});
+    b->ArgNames({"N", "ground"});
+}
+
+} // namespace
+
+BENCHMARK(OptimiserProbe)->Apply(sizes);
+BENCHMARK(OptimiserStep)->Apply(sizes);
+BENCHMARK(FullPatternProbe)->Apply(sizes);
+BENCHMARK(FullPatternStep)->Apply(sizes);
+
+BENCHMARK_MAIN();

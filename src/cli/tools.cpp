@@ -1,0 +1,208 @@
+// The command-line tools, chosen by a first word starting with "--".  Each
+// tool reads "qv.ini" and the environment settings as the program does, runs
+// headless, prints results on stdout and the program's own messages on
+// stderr, and returns the exit status (0 success, 1 failure, 2 bad usage).
+
+#include "cli/tools.h"
+
+#include "cli/crosscheck.h"
+#include "cli/optimise_tool.h"
+#include "cli/report.h"
+#include "design/nec_export.h"
+#include "platform/platform.h"
+#include "shell/app.h"
+#include "shell/errors.h"
+#include "shell/tables.h"
+
+#include <iostream>
+#include <new>
+
+namespace qv {
+
+namespace {
+
+int runHelp(const std::vector<std::string>& args);
+
+// A failure of a tool: the program's message, then the detail (a file name,
+// what was undefined) on a second line.
+int reportError(const QvError& error) {
+    std::cerr << errorMessage(error.condition(), error.device()) << "\n";
+    if (!error.detail().empty())
+        std::cerr << "qv: " << error.detail() << "\n";
+    return 1;
+}
+
+// Runs a tool body with the program's error handling.
+template <typename Body> int guarded(Body body) {
+    try {
+        return body();
+    } catch (const QvError& error) {
+        return reportError(error);
+    } catch (const ToolError& error) {
+        std::cerr << "qv: " << error.what() << "\n";
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return reportError(QvError(ErrorCondition::OutOfMemory));
+    } catch (const std::exception& error) {
+        return reportError(QvError(ErrorCondition::Internal, {}, error.what()));
+    }
+}
+
+// FILE plus flags; "-o NAME" when allowed.  False on anything unexpected.
+struct ToolArgs {
+    std::string input;
+    std::string output;
+    bool json = false;
+    bool uniform = false;
+};
+
+enum class Accepts { Json, Output, JsonAndOutput };
+
+bool parseArgs(const std::vector<std::string>& args, Accepts accepts, ToolArgs& out) {
+    const bool json = accepts != Accepts::Output;
+    const bool output = accepts != Accepts::Json;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (json && a == "--json") {
+            out.json = true;
+        } else if (output && a == "-o" && i + 1 < args.size()) {
+            out.output = args[++i];
+        } else if (output && a == "--uniform") {
+            out.uniform = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return false;
+        } else if (out.input.empty()) {
+            out.input = a;
+        } else {
+            return false;
+        }
+    }
+    return !out.input.empty();
+}
+
+int usage(const char* text) {
+    std::cerr << "usage: " << text << "\n";
+    return 2;
+}
+
+// FILE.YAG -> FILE.NEC (lower case when the design's extension is).
+std::string necNameFor(const std::string& input) {
+    const std::size_t slash = input.find_last_of('/');
+    const std::size_t dot = input.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExtension ? input.substr(0, dot) : input;
+    bool lower = false;
+    if (hasExtension)
+        for (std::size_t i = dot + 1; i < input.size(); ++i)
+            lower = lower || (input[i] >= 'a' && input[i] <= 'z');
+    return stem + (lower ? ".nec" : ".NEC");
+}
+
+int runReport(const std::vector<std::string>& args) {
+    ToolArgs a;
+    if (!parseArgs(args, Accepts::Json, a))
+        return usage("qv --report FILE.YAG [--json]");
+    return guarded([&] {
+        ToolSession session = openToolSession();
+        App& app = *session.app;
+        loadDesignForTool(app, a.input);
+        analyseAsAfterLoading(app);
+        const Report report = computeReport(app);
+        if (a.json)
+            std::cout << reportJson(report) << "\n";
+        else
+            std::cout << reportText(report, app.env.dBi);
+        return 0;
+    });
+}
+
+int runExportNec(const std::vector<std::string>& args) {
+    ToolArgs a;
+    if (!parseArgs(args, Accepts::Output, a))
+        return usage("qv --export-nec FILE.YAG [-o FILE.NEC] [--uniform]");
+    return guarded([&] {
+        ToolSession session = openToolSession();
+        App& app = *session.app;
+        loadDesignForTool(app, a.input);
+        NecExportOptions options;
+        if (a.uniform)
+            options.tubing = NecTubing::Equivalent;
+        const NecDeck deck = buildNecDeck(app, options);
+        const std::string output = a.output.empty() ? necNameFor(a.input) : a.output;
+        writeNecDeck(deck, output);
+        std::cout << "Wrote " << output << " (" << deck.wireCount << " wires, " << deck.segmentCount
+                  << " segments)\n";
+        return 0;
+    });
+}
+
+int runCrossCheckTool(const std::vector<std::string>& args) {
+    ToolArgs a;
+    if (!parseArgs(args, Accepts::Json, a))
+        return usage("qv --crosscheck FILE.YAG [--json]");
+    return guarded([&] {
+        ToolSession session = openToolSession();
+        App& app = *session.app;
+        const std::string program = findNec2c(app.platform.getEnv("QV_NEC2C"), app.platform.getEnv("PATH"));
+        loadDesignForTool(app, a.input);
+        const CrossCheck check = runCrossCheck(app, program);
+        if (a.json)
+            std::cout << crossCheckJson(check) << "\n";
+        else
+            std::cout << crossCheckText(check);
+        return 0;
+    });
+}
+
+int runVersion(const std::vector<std::string>&) {
+    std::string banner(kVersionBanner);
+    const std::size_t first = banner.find_first_not_of(' ');
+    const std::size_t last = banner.find_last_not_of(' ');
+    std::cout << banner.substr(first, last - first + 1) << "\n";
+    return 0;
+}
+
+struct Tool {
+    const char* name;
+    const char* usage;
+    int (*run)(const std::vector<std::string>&);
+};
+
+// The tools.  --pattern (the Plot command's file) joins this table when its
+// tool exists.
+constexpr Tool kTools[] = {
+    {"--report", "qv --report FILE.YAG [--json]            the figures of the main screen", runReport},
+    {"--optimise", "qv --optimise FILE.YAG [-o OUT.YAG] [--json]  optimise to convergence and save",
+     runOptimiseTool},
+    {"--export-nec", "qv --export-nec FILE.YAG [-o FILE.NEC]    the design as a NEC-2 card deck", runExportNec},
+    {"--crosscheck", "qv --crosscheck FILE.YAG [--json]        QV beside nec2c, differences flagged",
+     runCrossCheckTool},
+    {"--help", "qv --help                                this list", runHelp},
+    {"--version", "qv --version                             the program's version", runVersion},
+};
+
+int runHelp(const std::vector<std::string>&) {
+    std::cout << "QV analyses and optimises Yagi-Uda antennas.\n\n"
+                 "  qv [DESIGN.YAG | DIRECTORY]              the interactive program\n"
+                 "  qv PLOT [FILE.PLT]                       the pattern plot viewer\n"
+                 "  qv UNPACK                                unpack the library of examples\n";
+    for (const Tool& tool : kTools)
+        std::cout << "  " << tool.usage << "\n";
+    std::cout << "\nThe tools read qv.ini and the environment settings as the program does.\n"
+                 "--crosscheck runs nec2c from PATH, or the program named by QV_NEC2C.\n";
+    return 0;
+}
+
+} // namespace
+
+int runTool(const std::vector<std::string>& args) {
+    if (args.empty())
+        return runHelp(args);
+    for (const Tool& tool : kTools)
+        if (args[0] == tool.name)
+            return tool.run(args);
+    std::cerr << "qv: unknown tool " << args[0] << " (qv --help lists them)\n";
+    return 2;
+}
+
+} // namespace qv

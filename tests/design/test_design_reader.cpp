@@ -1,0 +1,335 @@
+// The design file reader: every rule of the format, as small inline files.
+
+#include "design/design_file.h"
+#include "platform/headless/headless_platform.h"
+#include "shell/app.h"
+#include "shell/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+namespace qv {
+namespace {
+
+constexpr double kInch = 1 / 39.37;
+constexpr double kFoot = 1 / 3.280833;
+
+bool near(double a, double b, double relative = 1e-5) { return std::fabs(a - b) <= relative * std::max(1e-9, std::fabs(b)); }
+
+class ReaderTest : public ::testing::Test {
+protected:
+    void read(const std::string& text) {
+        resetDesignDefaults(app);
+        std::istringstream in(text);
+        readDesignFile(app, in);
+    }
+    const Element& element(int e) const { return app.design.elements[static_cast<std::size_t>(e)]; }
+
+    HeadlessPlatform platform{""};
+    App app{platform};
+};
+
+// A two-element 14.1 MHz body in inches (wavelength 21.26 m = 837 inches).
+const std::string kBody = "2 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n";
+
+TEST_F(ReaderTest, TitleIsTrimmedAndCutTo52Characters) {
+    read("   My beam \t \r\n14.1\r\n" + kBody);
+    EXPECT_EQ(app.design.title, "My beam");
+    read(std::string(60, 'x') + "\r\n14.1\r\n" + kBody);
+    EXPECT_EQ(app.design.title, std::string(52, 'x'));
+}
+
+TEST_F(ReaderTest, OptionLinesByTheirFirstThreeLetters) {
+    struct Case {
+        const char* line;
+        std::function<void(const Design&)> check;
+    };
+    const Case cases[] = {
+        {"", [](const Design& d) {
+             EXPECT_EQ(d.materialText, "6061-T6");
+             EXPECT_FLOAT_EQ(d.resistivity, 4.01e-08f);
+             EXPECT_FLOAT_EQ(d.permeability, 1.0f);
+             EXPECT_FALSE(d.dualDriven);
+             EXPECT_EQ(d.ground.mode, GroundMode::FreeSpace);
+         }},
+        {"6063-T832\r\n", [](const Design& d) {
+             EXPECT_FLOAT_EQ(d.resistivity, 3.25e-08f);
+             EXPECT_EQ(d.materialText, "6063-T832");
+         }},
+        {"6061-T6\r\n", [](const Design& d) {
+             EXPECT_FLOAT_EQ(d.resistivity, 4.01e-08f);
+             EXPECT_EQ(d.materialText, "6061-T6");
+         }},
+        {"6063-T5 tube\r\n", [](const Design& d) {
+             EXPECT_FLOAT_EQ(d.resistivity, 4.01e-08f);
+             EXPECT_EQ(d.materialText, "6063-T5 tube");
+         }},
+        {"Aluminum\r\n", [](const Design& d) { EXPECT_FLOAT_EQ(d.resistivity, 2.655e-08f); }},
+        {"COPPER wire\r\n", [](const Design& d) {
+             EXPECT_FLOAT_EQ(d.resistivity, 1.7241e-08f);
+             EXPECT_EQ(d.materialText, "COPPER wire");
+         }},
+        {"Phosphor bronze\r\n", [](const Design& d) { EXPECT_FLOAT_EQ(d.resistivity, 1.1e-07f); }},
+        {"brass\r\n", [](const Design& d) { EXPECT_FLOAT_EQ(d.resistivity, 6.4e-08f); }},
+        {"Silver plated\r\n", [](const Design& d) { EXPECT_FLOAT_EQ(d.resistivity, 1.59e-08f); }},
+        {"Steel\r\n", [](const Design& d) { EXPECT_FLOAT_EQ(d.resistivity, 7.2e-07f); }},
+        {"Resistivity 5E-8 300\r\n", [](const Design& d) {
+             EXPECT_FLOAT_EQ(d.resistivity, 5e-08f);
+             EXPECT_FLOAT_EQ(d.permeability, 300.0f);
+         }},
+        {"Resistivity 5E-8\r\n", [](const Design& d) { EXPECT_FLOAT_EQ(d.permeability, 1.0f); }},
+        {"Conductivity 50\r\n", [](const Design& d) {
+             EXPECT_FLOAT_EQ(d.resistivity, 1.7241e-06f / 50.0f);
+             EXPECT_FLOAT_EQ(d.permeability, 1.0f);
+         }},
+        {"KLM 150 50\r\n", [](const Design& d) {
+             EXPECT_TRUE(d.dualDriven);
+             EXPECT_FLOAT_EQ(d.phasingLineZ, 150.0f);
+             EXPECT_FLOAT_EQ(d.feedZ, 50.0f);
+         }},
+        {"Dual\r\n", [](const Design& d) {
+             EXPECT_TRUE(d.dualDriven);
+             EXPECT_FLOAT_EQ(d.phasingLineZ, 230.0f);
+             EXPECT_FLOAT_EQ(d.feedZ, 200.0f);
+         }},
+        {"Height 40'\r\n", [](const Design& d) {
+             EXPECT_EQ(d.ground.mode, GroundMode::Height);
+             EXPECT_TRUE(near(d.ground.distance, 40 * kFoot));
+         }},
+        // The distance is read in the file's unit, known only later.
+        {"Stacked 100\r\n", [](const Design& d) {
+             EXPECT_EQ(d.ground.mode, GroundMode::Stacked);
+             EXPECT_TRUE(near(d.ground.distance, 100 * kInch));
+         }},
+        // "sta" wins over "ste": a stainless line is the stacking keyword.
+        {"Stainless 2m\r\n", [](const Design& d) {
+             EXPECT_EQ(d.ground.mode, GroundMode::Stacked);
+             EXPECT_TRUE(near(d.ground.distance, 2.0));
+             EXPECT_FLOAT_EQ(d.resistivity, 4.01e-08f);
+         }},
+        {"klm 0 0\r\nheight 0.5w\r\ncopper\r\n", [](const Design& d) {
+             EXPECT_TRUE(d.dualDriven);
+             EXPECT_FLOAT_EQ(d.phasingLineZ, 230.0f);
+             EXPECT_TRUE(near(d.ground.distance, 0.5 * d.wavelength));
+             EXPECT_FLOAT_EQ(d.resistivity, 1.7241e-08f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        read(std::string("Title\r\n") + c.line + "14.1 MHz\r\n" + kBody);
+        c.check(app.design);
+    }
+}
+
+TEST_F(ReaderTest, FrequencyLineInAllForms) {
+    struct Case {
+        const char* line;
+        float low, mid, high, match;
+        bool matchGiven;
+    };
+    const Case cases[] = {
+        {"14.1", 0, 14.1f, 0, 14.1f, false},
+        {"14.1 MHz", 0, 14.1f, 0, 14.1f, false},
+        {"14100 kHz", 0, 14.1f, 0, 14.1f, false},
+        {"0.0141 GHz", 0, 14.1f, 0, 14.1f, false},
+        {"14 14.1 14.2", 14, 14.1f, 14.2f, 14.1f, false},
+        {"14,14.1,14.2,mhz", 14, 14.1f, 14.2f, 14.1f, false},
+        {"14 14.1 14.2 14.05 MHz", 14, 14.1f, 14.2f, 14.05f, true},
+        {"14000 14100 14200 14050 KHZ", 14, 14.1f, 14.2f, 14.05f, true},
+        {"14 14.1 14.2 14.05", 14, 14.1f, 14.2f, 14.05f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        read(std::string("T\r\n") + c.line + "\r\n" + kBody);
+        const BandFrequencies& b = app.design.band;
+        EXPECT_FLOAT_EQ(b.low, c.low);
+        EXPECT_FLOAT_EQ(b.mid, c.mid);
+        EXPECT_FLOAT_EQ(b.high, c.high);
+        EXPECT_FLOAT_EQ(b.match, c.match);
+        EXPECT_EQ(b.matchGiven, c.matchGiven);
+        EXPECT_EQ(b.bandMode(), c.low != 0);
+        EXPECT_FLOAT_EQ(app.design.wavelength, static_cast<float>(299.8 / static_cast<double>(c.mid)));
+    }
+}
+
+TEST_F(ReaderTest, LengthUnitOfTheElementCountLine) {
+    struct Case {
+        const char* unit;
+        double metresPerUnit;
+        double diameterMetres; // the diameter line holds "1" in the same unit
+    };
+    const double lambda = 299.8 / 14.1;
+    const Case cases[] = {
+        {"feet", kFoot, kFoot},     {"ft", kFoot, kFoot},          {"'", kFoot, kFoot},
+        {"inches", kInch, kInch},   {"\"", kInch, kInch},          {"millimeters", 0.001, 0.001},
+        {"mm", 0.001, 0.001},       {"centimeters", 0.01, 0.01},   {"CM", 0.01, 0.01},
+        {"meters", 1.0, 1.0},       {"m", 1.0, 1.0},               {"wavelengths", lambda, lambda},
+        {"w", lambda, lambda},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        // Lengths of 0.25 wavelength in the unit, and a small diameter.
+        const double quarter = 0.25 * lambda / c.metresPerUnit;
+        const double diameter = 0.001 / c.metresPerUnit;
+        std::ostringstream text;
+        text.precision(9);
+        text << "T\r\n14.1\r\n1 elements, " << c.unit << "\r\n" << diameter << "\r\n0 " << quarter << "\r\n";
+        app.options.units = 4;
+        read(text.str());
+        EXPECT_TRUE(near(element(1).taper.length[1], 0.25 * lambda));
+        EXPECT_TRUE(near(element(1).taper.diameter[1], 0.001));
+        EXPECT_TRUE(app.errors.designLoaded);
+        // The display unit goes back to the configured one.
+        EXPECT_EQ(app.units.code, UnitCode::Inches);
+        EXPECT_EQ(app.units.name, "inches");
+    }
+}
+
+TEST_F(ReaderTest, DisplayUnitIsTheConfiguredOneAfterReading) {
+    app.options.units = 5;
+    read("T\r\n14.1\r\n" + kBody);
+    EXPECT_EQ(app.units.code, UnitCode::Wavelengths);
+    EXPECT_FLOAT_EQ(app.units.lengthPerMetre, 1.0f / app.design.wavelength);
+}
+
+TEST_F(ReaderTest, DiameterAndElementLines) {
+    // Wavelength 299.8 / 29.98 = 10 m: 0.15 wavelength is 1.5 m, 0.3 wavelength 3 m.
+    read("Tapered\r\n29.98\r\n4 elements, meters\r\n"
+         "25mm 20mm 15mm\r\n"
+         "0 1 1 0.5\r\n"          // three sections
+         "\r\n"                   // an empty line changes nothing
+         "2 1.2 0 0.4\r\n"        // a zero length drops the 20 mm tube
+         "0.5 0.6 0.7 0.1\r\n"     // S = 1.4 < 1.5: a diameter line (0.5 m, 0.6 m, ...)
+         "12mm\r\n"               // a single diameter: S = 0
+         "3 5\r\n"                // 5 m >= 0.3 wavelength: a whole element, halved
+         "4 2500mm 10cm\r\n"      // per-number units; the second tube has diameter 0.6 m
+         "Note one\r\n");
+    const Design& d = app.design;
+    ASSERT_EQ(d.elementCount, 4);
+    EXPECT_EQ(element(1).taper.sectionCount, 3);
+    EXPECT_FLOAT_EQ(element(1).taper.diameter[2], 0.020f);
+    EXPECT_FLOAT_EQ(element(1).taper.length[3], 0.5f);
+    EXPECT_FLOAT_EQ(elementPhysicalHalfLength(element(1)), 2.5f);
+
+    EXPECT_FLOAT_EQ(element(2).position, 2.0f);
+    ASSERT_EQ(element(2).taper.sectionCount, 2);
+    EXPECT_FLOAT_EQ(element(2).taper.diameter[1], 0.025f);
+    EXPECT_FLOAT_EQ(element(2).taper.diameter[2], 0.015f);
+    EXPECT_FLOAT_EQ(element(2).taper.length[1], 1.2f);
+    EXPECT_FLOAT_EQ(element(2).taper.length[2], 0.4f);
+
+    ASSERT_EQ(element(3).taper.sectionCount, 1);
+    EXPECT_FLOAT_EQ(element(3).taper.length[1], 2.5f);
+    EXPECT_FLOAT_EQ(element(3).taper.diameter[1], 0.012f);
+    EXPECT_FLOAT_EQ(element(3).halfLength, 2.5f);
+    EXPECT_FLOAT_EQ(element(3).radius, 0.006f);
+
+    ASSERT_EQ(element(4).taper.sectionCount, 2);
+    EXPECT_FLOAT_EQ(element(4).taper.length[1], 2.5f);
+    EXPECT_FLOAT_EQ(element(4).taper.length[2], 0.1f);
+    EXPECT_FLOAT_EQ(element(4).taper.diameter[2], 0.6f);
+    EXPECT_EQ(d.noteCount, 1);
+    EXPECT_EQ(d.notes[1], "Note one");
+    // Tapered elements get their uniform equivalent.
+    EXPECT_GT(element(1).halfLength, 0.0f);
+    EXPECT_LT(element(1).halfLength, 2.5f);
+}
+
+TEST_F(ReaderTest, SpacingModeFromTheSpacLineOn) {
+    read("T\n29.98\n4 elements, m\n0.01\n0 2.4\n1 2.3\nSPAC 1.5 2.2\n2 2.1\n");
+    EXPECT_FLOAT_EQ(element(1).position, 0.0f);
+    EXPECT_FLOAT_EQ(element(2).position, 1.0f); // before SPAC: absolute
+    EXPECT_FLOAT_EQ(element(3).position, 2.5f);
+    EXPECT_FLOAT_EQ(element(4).position, 4.5f);
+}
+
+TEST_F(ReaderTest, NotesUpToFifteenLinesKeptWhole) {
+    std::string notes;
+    for (int i = 1; i <= 17; ++i) {
+        notes += "  note, " + std::to_string(i) + "\r\n";
+    }
+    read("T\r\n14.1\r\n" + kBody + notes);
+    EXPECT_EQ(app.design.noteCount, 15);
+    EXPECT_EQ(app.design.notes[1], "  note, 1");
+    EXPECT_EQ(app.design.notes[15], "  note, 15");
+    read("T\r\n14.1\r\n" + kBody);
+    EXPECT_EQ(app.design.noteCount, 0);
+    EXPECT_EQ(app.design.notes[1], "");
+}
+
+TEST_F(ReaderTest, FiftyElementsAreAccepted) {
+    std::string text = "T\r\n144\r\n50 elements, mm\r\n6\r\n";
+    for (int e = 0; e < 50; ++e) {
+        text += std::to_string(e * 100) + " 500\r\n";
+    }
+    read(text);
+    EXPECT_EQ(app.design.elementCount, 50);
+    EXPECT_FLOAT_EQ(element(50).position, 4.9f);
+}
+
+TEST_F(ReaderTest, EveryFaultIsTheDesignFileError) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"no frequency line", "T\r\nCopper\r\n"},
+        {"frequency unit Hz", "T\r\n14100000 Hz\r\n" + kBody},
+        {"two numbers on the frequency line", "T\r\n14.0 14.1\r\n" + kBody},
+        {"band with a word as unit", "T\r\n14 14.1 14.2 MHz2\r\n" + kBody},
+        {"zero frequency", "T\r\n0 MHz\r\n" + kBody},
+        {"blank frequency line", "T\r\n\r\n" + kBody},
+        {"51 elements", "T\r\n14.1\r\n51 elements, inches\r\n 1\r\n0 200\r\n"},
+        {"missing element count", "T\r\n14.1\r\n\r\n 1\r\n0 200\r\n"},
+        {"zero elements", "T\r\n14.1\r\n0 elements, inches\r\n"},
+        {"missing unit", "T\r\n14.1\r\n2 elements\r\n 1\r\n0 200\r\n80 190\r\n"},
+        {"unknown unit", "T\r\n14.1\r\n2 elements, yards\r\n 1\r\n0 200\r\n80 190\r\n"},
+        {"zero diameter", "T\r\n14.1\r\n2 elements, inches\r\n 0\r\n0 200\r\n80 190\r\n"},
+        {"negative diameter", "T\r\n14.1\r\n2 elements, inches\r\n 1 -0.5\r\n0 200\r\n80 190\r\n"},
+        {"a word as diameter", "T\r\n14.1\r\n2 elements, inches\r\n junk\r\n0 200\r\n80 190\r\n"},
+        {"negative length", "T\r\n14.1\r\n2 elements, inches\r\n 1 1\r\n0 200 -10\r\n80 190\r\n"},
+        {"length without a diameter", "T\r\n14.1\r\n2 elements, inches\r\n 1\r\n0 100 100\r\n80 190\r\n"},
+        {"no diameter at all", "T\r\n14.1\r\n2 elements, inches\r\n0 200\r\n80 190\r\n"},
+        {"file ends before the last element", "T\r\n14.1\r\n3 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n"},
+        {"conductivity of zero", "T\r\nConductivity 0\r\n14.1\r\n" + kBody},
+        {"21 diameters", "T\r\n14.1\r\n2 elements, inches\r\n" + [] {
+             std::string line;
+             for (int i = 0; i < 21; ++i) line += " .1";
+             return line;
+         }() + "\r\n0 200\r\n80 190\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            read(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const QvError& error) {
+            EXPECT_EQ(error.condition(), ErrorCondition::DesignFile);
+            EXPECT_EQ(errorMessage(error.condition()), "Error in Yagi file");
+        }
+        EXPECT_FALSE(app.errors.readingDesignFile);
+    }
+}
+
+TEST_F(ReaderTest, LoadDesignFileResetsTheDefaultsFirst) {
+    app.design.dualDriven = true;
+    app.design.ground.mode = GroundMode::Stacked;
+    app.design.resistivity = 1.0f;
+    app.design.analysisCount = 99;
+    const std::string path = ::testing::TempDir() + "qv_reader_load.yag";
+    Platform::writeFileAtomic(path, "T\r\n14.1\r\n" + kBody);
+    loadDesignFile(app, path);
+    EXPECT_FALSE(app.design.dualDriven);
+    EXPECT_EQ(app.design.ground.mode, GroundMode::FreeSpace);
+    EXPECT_FLOAT_EQ(app.design.resistivity, 4.01e-08f);
+    EXPECT_EQ(app.design.analysisCount, 0);
+    EXPECT_EQ(app.match.type, MatchType::Transformer);
+    std::remove(path.c_str());
+}
+
+} // namespace
+} // namespace qv

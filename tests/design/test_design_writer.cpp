@@ -1,0 +1,331 @@
+// The design file writer: the canonical form, the bundled examples read and
+// written back, untapered output, the printer codes, and the taper fit.
+
+#include "analysis/taper.h"
+#include "design/design_file.h"
+#include "platform/headless/headless_platform.h"
+#include "shell/app.h"
+#include "shell/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Each test writes into a directory of its own.
+class WriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = fs::current_path();
+        char pattern[] = "/tmp/qv-writer-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        fs::current_path(m_dir);
+    }
+    void TearDown() override {
+        fs::current_path(m_previous);
+        fs::remove_all(m_dir);
+    }
+    void read(const std::string& text) {
+        resetDesignDefaults(app);
+        std::istringstream in(text);
+        readDesignFile(app, in);
+    }
+    void useUnits(int code) {
+        app.options.units = static_cast<std::int16_t>(code);
+        setUnits(app, code);
+    }
+    Element& element(int e) { return app.design.elements[static_cast<std::size_t>(e)]; }
+
+    HeadlessPlatform platform{""};
+    App app{platform};
+
+private:
+    fs::path m_previous;
+    fs::path m_dir;
+};
+
+// The unit code named on the element-count line of a design file.
+int fileUnitCode(const std::string& text) {
+    HeadlessPlatform platform("");
+    App probe(platform);
+    resetDesignDefaults(probe);
+    std::istringstream in(text);
+    readDesignFile(probe, in);
+    for (int code = 0; code <= 5; ++code) {
+        setUnits(probe, code);
+        if (text.find(" elements, " + probe.units.name) != std::string::npos) {
+            return code;
+        }
+    }
+    return -1;
+}
+
+TEST_F(WriterTest, CanonicalExamplesReadAndWriteBackByteForByte) {
+    const fs::path dir = fs::path(QV_SOURCE_DIR) / "examples";
+    int canonical = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".YAG") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string original = fileText(entry.path());
+        const int code = fileUnitCode(original);
+        if (code < 0) {
+            continue; // a hand-written file: checked below
+        }
+        ++canonical;
+        useUnits(code);
+        read(original);
+        EXPECT_EQ(designFileText(app, "X.YAG"), original);
+    }
+    EXPECT_GE(canonical, 8);
+}
+
+TEST_F(WriterTest, HandWrittenExamplesBecomeStableCanonicalFiles) {
+    for (const char* name : {"10EL2M.YAG", "3EL17M.YAG"}) {
+        SCOPED_TRACE(name);
+        const std::string original = fileText(fs::path(QV_SOURCE_DIR) / "examples" / name);
+        useUnits(4);
+        read(original);
+        const std::string first = designFileText(app, "X.YAG");
+        read(first);
+        EXPECT_EQ(designFileText(app, "X.YAG"), first);
+    }
+    // The spacing form adds up, and whole element lengths are halved.
+    read(fileText(fs::path(QV_SOURCE_DIR) / "examples" / "10EL2M.YAG"));
+    EXPECT_EQ(app.design.title, "10 element 2 m beam (spacing form)");
+    EXPECT_TRUE(std::fabs(element(10).position - 3.81f) <= 1e-5f);
+    EXPECT_TRUE(std::fabs(element(1).halfLength - 0.52f) <= 1e-6f);
+    EXPECT_EQ(app.design.noteCount, 3);
+    read(fileText(fs::path(QV_SOURCE_DIR) / "examples" / "3EL17M.YAG"));
+    EXPECT_FLOAT_EQ(app.design.band.mid, 18.118f);
+    EXPECT_FLOAT_EQ(app.design.resistivity, 1.7241e-08f);
+    EXPECT_TRUE(std::fabs(element(1).taper.length[1] - 13.6f / 3.280833f) <= 1e-5f);
+    EXPECT_TRUE(std::fabs(element(1).taper.diameter[1] - 0.125f / 39.37f) <= 1e-7f);
+}
+
+// A design built in memory, written in feet: every line of the canonical form.
+TEST_F(WriterTest, GoldenCanonicalForm) {
+    read("Golden\r\nKLM 230 50\r\nHeight 30'\r\nCopper tube\r\n"
+         "14 14.1 14.2 14.05 MHz\r\n4 elements, feet\r\n"
+         " 1in 0.75in\r\n0 8 2.9\r\n5 7.5 2.5\r\n 0.5in\r\n12.25 10\r\n22.5 9.75\r\nFirst note\r\n\r\nLast note\r\n");
+    useUnits(3);
+    app.options.taperedOutputFile = 1;
+    writeDesign(app, "GOLDEN.YAG");
+    const std::string expected =
+        "Golden\r\n"
+        "KLM 230 50\r\n"
+        "Height 30.000\r\n"
+        "Copper tube\r\n"
+        "14.000 14.100 14.200 14.050 MHz\r\n"
+        "4 elements, feet\r\n"
+        "            1.0000\"   0.7500\"\r\n"
+        " 0.0000    8.0000    2.9000 \r\n"
+        " 5.0000    7.5000    2.5000 \r\n"
+        "            0.5000\"\r\n"
+        "12.2500   10.0000 \r\n"
+        "22.5000    9.7500 \r\n"
+        "First note\r\n"
+        "\r\n"
+        "Last note\r\n";
+    EXPECT_EQ(fileText("GOLDEN.YAG"), expected);
+}
+
+TEST_F(WriterTest, DiameterSuffixAndColumnsByUnit) {
+    // 144 MHz, 6 mm rods, a boom of 1.234 m.
+    const std::string design = "T\r\n144.0\r\n2 elements, m\r\n6mm\r\n0 0.5\r\n1.234 0.48\r\nStacked 3m\r\n";
+    struct Case {
+        int code;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "T\r\nStacked 3000.000\r\n144.000 MHz\r\n2 elements, millimeters\r\n"
+            "          6.0000 \r\n   0.0000  500.0000 \r\n1234.0000  480.0000 \r\n"},
+        {1, "T\r\nStacked 300.000\r\n144.000 MHz\r\n2 elements, centimeters\r\n"
+            "         6.0000mm\r\n  0.0000   50.0000  \r\n123.4000   48.0000  \r\n"},
+        {2, "T\r\nStacked 3.000\r\n144.000 MHz\r\n2 elements, meters\r\n"
+            "       6.0000mm\r\n0.0000    0.5000  \r\n1.2340    0.4800  \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        useUnits(2);
+        std::string text = design;
+        text.insert(text.find("0 0.5"), "");
+        read(text);
+        useUnits(c.code);
+        EXPECT_EQ(designFileText(app, "X.YAG"), c.expected);
+    }
+}
+
+TEST_F(WriterTest, SingleFrequencyDropsTheMatchFrequencyAndDefaultsAreOmitted) {
+    read("T\r\n6061-T6\r\n0 14.1 0 14.05\r\n1 elements, inches\r\n1\r\n0 200\r\n");
+    EXPECT_FALSE(app.design.band.bandMode());
+    const std::string text = designFileText(app, "X.YAG");
+    EXPECT_EQ(text, "T\r\n14.100 MHz\r\n1 elements, inches\r\n         1.0000 \r\n0.0000  200.0000 \r\n");
+    read(text);
+    EXPECT_FLOAT_EQ(app.design.band.match, app.design.band.mid);
+}
+
+TEST_F(WriterTest, UntaperedOutputWritesTheEquivalentsAndKeepsTheTubing) {
+    read("T\r\n14.1\r\n1 elements, inches\r\n 1.25 1.0 0.875\r\n0 72 60 80\r\n");
+    const TaperSchedule before = element(1).taper;
+    const float halfLength = element(1).halfLength;
+    const float radius = element(1).radius;
+    app.options.taperedOutputFile = 0;
+    writeDesign(app, "FLAT.YAG");
+    EXPECT_EQ(element(1).taper.sectionCount, 3);
+    EXPECT_EQ(element(1).taper.length, before.length);
+    EXPECT_EQ(element(1).taper.diameter, before.diameter);
+    read(fileText("FLAT.YAG"));
+    ASSERT_EQ(element(1).taper.sectionCount, 1);
+    EXPECT_TRUE(std::fabs(element(1).halfLength - halfLength) <= 2e-6f);
+    EXPECT_TRUE(std::fabs(element(1).radius - radius) <= 2e-6f);
+}
+
+TEST_F(WriterTest, OutYagAndTheExportHook) {
+    read("Title line\r\n14.1\r\n1 elements, inches\r\n1\r\n0 200\r\nA note\r\n");
+    writeOutputFile(app);
+    EXPECT_EQ(fileText("OUT.YAG").rfind("Title line\r\n14.100 MHz\r\n", 0), 0u);
+    // Replaced, not appended to.
+    app.design.title = "Second";
+    writeOutputFile(app);
+    EXPECT_EQ(fileText("OUT.YAG").rfind("Second\r\n", 0), 0u);
+    // A name ending in "T" holds the export body between title and notes.
+    writeDesign(app, "BEAM.ANT");
+    const std::string ant = fileText("BEAM.ANT");
+    EXPECT_EQ(ant.rfind("Second\r\n", 0), 0u);
+    EXPECT_EQ(ant.find("elements,"), std::string::npos);
+    EXPECT_NE(ant.find("A note\r\n"), std::string::npos);
+}
+
+TEST_F(WriterTest, PrinterPortGetsTheSetUpCodesUnlessALaserPrinter) {
+    setenv("QV_LPT1", "", 1);
+    unsetenv("QV_LPT1");
+    unsetenv("QV_LPT2");
+    read("Listing\r\n14.1\r\n1 elements, inches\r\n 1 0.75\r\n0 100 100\r\n");
+    writeDesign(app, "LPT1");
+    const std::string printed = fileText(platform.printerPath("LPT1"));
+    const std::string start = std::string("\x1bx1\x1bl") + static_cast<char>(37 - 10) + "\r\nListing\r\n";
+    EXPECT_EQ(printed.substr(0, start.size()), start);
+    const std::string end = std::string("\x1bx0\x1bl") + '\0';
+    ASSERT_GE(printed.size(), end.size());
+    EXPECT_EQ(printed.substr(printed.size() - end.size()), end);
+
+    app.env.printerType = "HPLJ";
+    writeDesign(app, "LPT2"); // not the configured port: no codes either
+    EXPECT_EQ(fileText(platform.printerPath("LPT2")).rfind("Listing\r\n", 0), 0u);
+    const auto sizeBefore = fileText(platform.printerPath("LPT1")).size();
+    writeDesign(app, "LPT1");
+    const std::string appended = fileText(platform.printerPath("LPT1")).substr(sizeBefore);
+    EXPECT_EQ(appended.rfind("Listing\r\n", 0), 0u);
+}
+
+TEST_F(WriterTest, WriteFailureIsAFileErrorAndTheDesignIsUnchanged) {
+    read("T\r\n14.1\r\n1 elements, inches\r\n 1.25 1.0\r\n0 72 130\r\n");
+    app.options.taperedOutputFile = 0;
+    const TaperSchedule before = element(1).taper;
+    try {
+        writeDesign(app, "no/such/dir/X.YAG");
+        FAIL() << "written";
+    } catch (const QvError& error) {
+        EXPECT_NE(error.condition(), ErrorCondition::DesignFile);
+    }
+    EXPECT_EQ(element(1).taper.sectionCount, before.sectionCount);
+    EXPECT_EQ(element(1).taper.length, before.length);
+}
+
+TEST_F(WriterTest, FitTaperToHalfLengthMovesOnlyTheTip) {
+    read("T\r\n14.1\r\n1 elements, inches\r\n 1.25 1.0 0.875\r\n0 72 60 80\r\n");
+    Element& e = element(1);
+    const TaperSchedule before = e.taper;
+    const float original = e.halfLength;
+    for (float target : {original * 1.05f, original * 0.97f, original}) {
+        SCOPED_TRACE(target);
+        e.halfLength = target;
+        fitTaperToHalfLength(app, 1);
+        EXPECT_TRUE(std::fabs(e.halfLength - target) <= 1e-4f * target);
+        EXPECT_EQ(e.taper.sectionCount, 3);
+        EXPECT_EQ(e.taper.diameter, before.diameter);
+        EXPECT_EQ(e.taper.length[1], before.length[1]);
+        EXPECT_EQ(e.taper.length[2], before.length[2]);
+    }
+}
+
+TEST_F(WriterTest, FitTaperRemovesTipSectionsThatRunOut) {
+    read("T\r\n14.1\r\n1 elements, inches\r\n 1.25 1.0 0.875\r\n0 150 40 10\r\n");
+    Element& e = element(1);
+    // Shorter than the two inner tubes: the tip tube and part of the next go.
+    const float target = 175.0f / 39.37f;
+    e.halfLength = target;
+    fitTaperToHalfLength(app, 1);
+    EXPECT_EQ(e.taper.sectionCount, 2);
+    EXPECT_TRUE(std::fabs(e.halfLength - target) <= 1e-4f * target);
+    EXPECT_FLOAT_EQ(e.taper.length[1], 150.0f / 39.37f);
+    EXPECT_LT(e.taper.length[2], 40.0f / 39.37f);
+    // Shorter than the first tube alone: one tube is left, of the target length.
+    e.halfLength = 100.0f / 39.37f;
+    fitTaperToHalfLength(app, 1);
+    EXPECT_EQ(e.taper.sectionCount, 1);
+    EXPECT_FLOAT_EQ(e.taper.length[1], 100.0f / 39.37f);
+    EXPECT_FLOAT_EQ(e.halfLength, 100.0f / 39.37f);
+    EXPECT_FLOAT_EQ(e.radius, 1.25f / 39.37f / 2.0f);
+}
+
+TEST_F(WriterTest, FitTaperRefusesANonsenseTarget) {
+    read("T\r\n14.1\r\n1 elements, inches\r\n 1.25 1.0\r\n0 150 40\r\n");
+    for (float target : {0.0f, -1.0f, NAN}) {
+        SCOPED_TRACE(target);
+        element(1).halfLength = target;
+        try {
+            fitTaperToHalfLength(app, 1);
+            ADD_FAILURE() << "fitted";
+        } catch (const QvError& error) {
+            EXPECT_EQ(error.condition(), ErrorCondition::Computation);
+        }
+    }
+}
+
+TEST_F(WriterTest, BackupAndRestoreGeometry) {
+    read("T\r\n14.1\r\n2 elements, inches\r\n 1 0.5\r\n0 100 100\r\n80 100 90\r\n");
+    backupGeometry(app);
+    const Element saved = element(2);
+    element(2).position = 5.0f;
+    element(2).taper.sectionCount = 1;
+    element(2).taper.length[1] = 1.0f;
+    app.design.elementCount = 1;
+    restoreGeometry(app);
+    EXPECT_EQ(app.design.elementCount, 2);
+    EXPECT_EQ(element(2).position, saved.position);
+    EXPECT_EQ(element(2).taper.sectionCount, 2);
+    EXPECT_EQ(element(2).taper.length, saved.taper.length);
+    EXPECT_EQ(element(2).halfLength, saved.halfLength);
+}
+
+TEST_F(WriterTest, ThinTubesInWavelengthsAreWrittenInMillimetres) {
+    // 1.8 MHz: a 2 mm wire is 1.2e-5 wavelength, which four decimals would lose.
+    read("T\r\n1.8\r\n1 elements, m\r\n2mm\r\n0 40\r\n");
+    useUnits(5);
+    const std::string text = designFileText(app, "X.YAG");
+    EXPECT_NE(text.find("2.0000mm"), std::string::npos) << text;
+    read(text);
+    EXPECT_FLOAT_EQ(element(1).taper.diameter[1], 0.002f);
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,349 @@
+// The optimisation search on designs built in code: the failure sequence with
+// every dimension fixed, the constraints of the trial step, the stop by a
+// key, convergence to a local optimum, the match re-tuning and the bell.
+
+#include "design_fixture.h"
+
+#include "optimiser/search_detail.h"
+#include "platform/headless/headless_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+namespace {
+
+using fixture::Band;
+using fixture::Quality;
+using fixture::YagiSpec;
+
+class SearchTest : public ::testing::Test {
+protected:
+    HeadlessPlatform platform{""};
+    App app{platform};
+
+    void build(const YagiSpec& spec) {
+        fixture::buildYagi(app, spec);
+        fixture::settle(app);
+    }
+    Element& el(int e) { return app.design.elements[static_cast<std::size_t>(e)]; }
+    int n() const { return app.design.elementCount; }
+    void fixEverything() {
+        for (int m = 1; m <= 2 * n(); ++m) app.editing.fixedMarks[static_cast<std::size_t>(m)] = true;
+    }
+};
+
+TEST_F(SearchTest, WithEveryDimensionFixedTheSearchEndsAfterTheFailureSequence) {
+    build({.elements = 4, .band = Band::Single});
+    fixEverything();
+    const Design start = app.design;
+    const std::int32_t count = app.design.analysisCount;
+    optimise(app);
+    const SearchState& st = app.optimiser.search;
+    // Seven failures, the match re-tuning, one failure that re-estimates the
+    // gradient, then seven more failures.
+    EXPECT_EQ(st.trials, 15);
+    EXPECT_EQ(st.gradientEstimates, 2);
+    EXPECT_FALSE(st.stopped);
+    // One Mid analysis per trial: nothing is probed and nothing re-tuned.
+    EXPECT_EQ(app.design.analysisCount - count, 15);
+    for (int e = 1; e <= n(); ++e) {
+        EXPECT_EQ(el(e).position, start.elements[static_cast<std::size_t>(e)].position);
+        EXPECT_EQ(el(e).halfLength, start.elements[static_cast<std::size_t>(e)].halfLength);
+    }
+    EXPECT_TRUE(app.loop.designChanged);
+}
+
+TEST_F(SearchTest, StatusTextNamesTheWeightedFigures) {
+    build({.elements = 3, .band = Band::Whole});
+    EXPECT_EQ(optimisingStatus(app), "Optimizing Gain + F/B + SWR");
+    app.tradeoffs.frontToBackShare = 0.0f;
+    EXPECT_EQ(optimisingStatus(app), "Optimizing Gain + SWR");
+    app.options.optimizationFrequency = 0; // Mid only: the impedance form
+    EXPECT_EQ(optimisingStatus(app), "Optimizing Gain + Z");
+    app.tradeoffs.gainShare = 0.0f;
+    app.tradeoffs.swrShare = 0.0f;
+    EXPECT_EQ(optimisingStatus(app), "Optimizing");
+}
+
+// Trial steps with hand-made gradients, each of which runs into one constraint.
+TEST_F(SearchTest, TrialStepAppliesEveryConstraintElementByElement) {
+    build({.elements = 6, .band = Band::Single});
+    const Design start = app.design;
+    const float lambda = app.design.wavelength;
+    struct Case {
+        const char* name;
+        std::int16_t allowLonger;  // 1 Yes
+        std::int16_t longerBoom;   // 0 Yes
+        std::int16_t monotonic;    // 0 Yes
+        int element;
+        float gradLength;
+        float gradPosition;
+    };
+    const Case cases[] = {
+        {"no longer elements", 0, 0, 1, 4, 0.5f, 0.0f},
+        {"longer elements allowed", 1, 0, 1, 4, 0.5f, 0.0f},
+        {"monotonic directors", 1, 0, 0, 5, 1.0f, 0.0f},
+        {"boom limit at the front", 1, 1, 1, 6, 0.0f, 0.01f},
+        {"boom limit at the back", 1, 1, 1, 1, 0.0f, -0.01f},
+        {"spacing to the predecessor", 1, 0, 1, 4, 0.0f, -0.02f},
+        {"spacing to the successor", 1, 0, 1, 3, 0.0f, 0.02f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.design = start;
+        app.options.allowLongerElements = c.allowLonger;
+        app.options.allowLongerBoom = c.longerBoom;
+        app.options.monotonicDirectors = c.monotonic;
+        SearchState& st = app.optimiser.search;
+        st = SearchState{};
+        st.stepScale = 1.0f;
+        st.boomLimit = start.elements[6].position - start.elements[1].position;
+        st.minimumSpacing = 0.05f * lambda;
+        st.gradLength[static_cast<std::size_t>(c.element)] = c.gradLength;
+        st.gradPosition[static_cast<std::size_t>(c.element)] = c.gradPosition;
+        applyTrialStep(app);
+        const Element& moved = el(c.element);
+        const Element& before = start.elements[static_cast<std::size_t>(c.element)];
+        if (c.gradLength != 0.0f) {
+            if (c.monotonic == 0)
+                EXPECT_EQ(moved.halfLength, el(c.element - 1).halfLength);
+            else if (c.allowLonger == 0)
+                EXPECT_EQ(moved.halfLength, before.halfLength);
+            else
+                EXPECT_EQ(moved.halfLength, before.halfLength + c.gradLength);
+        }
+        if (c.gradPosition != 0.0f) {
+            const float boom = el(6).position - el(1).position;
+            if (c.longerBoom == 1) EXPECT_TRUE(std::fabs(boom - st.boomLimit) <= 1e-4f) << boom;
+            if (c.element == 4) EXPECT_TRUE(std::fabs(moved.position - el(3).position - st.minimumSpacing) <= 1e-5f);
+            if (c.element == 3) EXPECT_TRUE(std::fabs(el(4).position - moved.position - st.minimumSpacing) <= 1e-5f);
+        }
+    }
+}
+
+void expectConstraintsHold(App& app, const Design& start, float minimumSpacing) {
+    const int n = app.design.elementCount;
+    const auto& e = app.design.elements;
+    const auto& s = start.elements;
+    const float boomStart = s[static_cast<std::size_t>(n)].position - s[1].position;
+    const float boom = e[static_cast<std::size_t>(n)].position - e[1].position;
+    if (app.options.allowLongerBoom == 1) EXPECT_TRUE(boom <= boomStart * (1.0f + 1e-6f)) << boom << " " << boomStart;
+    for (int k = 1; k <= n; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        SCOPED_TRACE(k);
+        if (app.options.allowLongerElements == 0) EXPECT_TRUE(e[i].halfLength <= s[i].halfLength);
+        if (k > 1) EXPECT_TRUE(e[i].position - e[i - 1].position >= minimumSpacing * (1.0f - 1e-5f));
+        if (app.options.monotonicDirectors == 0 && k >= 4) EXPECT_TRUE(e[i].halfLength <= e[i - 1].halfLength);
+    }
+}
+
+TEST_F(SearchTest, ConstraintsHoldAfterARun) {
+    const struct {
+        const char* name;
+        Band band;
+        double minSpacing;
+    } runs[] = {{"design frequency", Band::Single, 0.12}, {"whole band", Band::Whole, 0.14}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        build({.elements = 6, .band = r.band, .quality = Quality::Mediocre});
+        app.options.allowLongerElements = 0;
+        app.options.allowLongerBoom = 1;
+        app.options.monotonicDirectors = 0;
+        app.env.minSpacing = r.minSpacing;
+        const Design start = app.design;
+        const double before = app.optimiser.referenceMerit;
+        optimise(app);
+        EXPECT_TRUE(app.optimiser.referenceMerit > before);
+        expectConstraintsHold(app, start, static_cast<float>(r.minSpacing) * app.design.wavelength);
+    }
+}
+
+// The largest merit gain of one step (scale times the search's probe) of one free dimension, in either
+// direction and within the constraints, from the design as it stands.
+double bestProbeGain(App& app, float scale) {
+    const SearchState& st = app.optimiser.search;
+    const Design start = app.design;
+    const int n = start.elementCount;
+    const double base = fixture::meritNow(app);
+    const auto feasible = [&](const Design& d) {
+        const auto& e = d.elements;
+        const auto last = static_cast<std::size_t>(n);
+        if (app.options.allowLongerBoom == 1 && e[last].position - e[1].position > st.boomLimit * 1.000001f)
+            return false;
+        for (std::size_t k = 2; k <= last; ++k)
+            if (e[k].position - e[k - 1].position < st.minimumSpacing) return false;
+        return true;
+    };
+    double best = -1.0;
+    for (int e = 1; e <= n; ++e) {
+        Element& el = app.design.elements[static_cast<std::size_t>(e)];
+        for (int dir : {-1, 1}) {
+            if (!lengthFixed(app, e)) {
+                app.design = start;
+                el.halfLength += static_cast<float>(dir) * scale * st.lengthProbe;
+                best = std::max(best, fixture::meritNow(app) - base);
+            }
+            app.design = start;
+            el.position += static_cast<float>(dir) * scale * st.positionProbe;
+            if (!positionFixed(app, e) && feasible(app.design)) best = std::max(best, fixture::meritNow(app) - base);
+        }
+    }
+    app.design = start;
+    return best;
+}
+
+TEST_F(SearchTest, RaisesTheMeritToALocalOptimum) {
+    const struct {
+        const char* name;
+        YagiSpec spec;
+    } runs[] = {
+        {"3 elements, design frequency", {.elements = 3, .band = Band::Single, .quality = Quality::Mediocre}},
+        {"5 elements, whole band", {.elements = 5, .band = Band::Whole, .quality = Quality::Mediocre}},
+    };
+    // The steps of the search are the probes' merit gains times the step
+    // scale, so it stops when steps of ten probes gain about a thousandth.
+    const double tolerance = 1.5e-3;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        build(r.spec);
+        // A fixed match frequency: the re-tuning at the end would move the
+        // optimum of the lengths and positions a little.
+        app.design.band.matchGiven = true;
+        const double before = app.optimiser.referenceMerit;
+        optimise(app);
+        const double after = app.optimiser.referenceMerit;
+        EXPECT_TRUE(after > before + 0.1) << before << " -> " << after;
+        // The design left is the best one, and its merit is the reference.
+        EXPECT_TRUE(std::fabs(fixture::meritNow(app) - after) <= 1e-6);
+        const double gainAfter = bestProbeGain(app, 10.0f);
+        EXPECT_TRUE(gainAfter <= tolerance) << gainAfter;
+        std::printf("after %g\n", gainAfter);
+
+        // The same probes find plenty to gain on the starting design.
+        const Design best = app.design;
+        build(r.spec);
+        app.optimiser.search.lengthProbe = 0.0001f * el(1).halfLength;
+        app.optimiser.search.positionProbe =
+            0.0001f * (el(n()).position - el(1).position) / static_cast<float>(n() - 1);
+        app.optimiser.search.boomLimit = el(n()).position - el(1).position;
+        app.optimiser.search.minimumSpacing = 0.05f * app.design.wavelength;
+        const double gainBefore = bestProbeGain(app, 10.0f);
+        EXPECT_TRUE(gainBefore > 4.0 * tolerance) << gainBefore;
+        std::printf("before %g\n", gainBefore);
+    }
+}
+
+TEST_F(SearchTest, AKeyLeavesTheBestDesignAndBecomesTheNextCommand) {
+    for (const int stopAfter : {3, 40, 90}) {
+        SCOPED_TRACE(stopAfter);
+        build({.elements = 5, .band = Band::Whole, .quality = Quality::Mediocre});
+        app.ui.currentCommand = 'z';
+        app.ui.pendingCommand.clear();
+        // Record every design the search accepts as its best.
+        fixture::keyAfterPolls(app, stopAfter, 'e');
+        optimise(app);
+        app.analysis.pollKey = nullptr;
+        EXPECT_TRUE(app.optimiser.search.stopped);
+        EXPECT_EQ(app.ui.pendingCommand, "e");
+        const DesignSnapshot& s = app.editing.snapshot;
+        for (int e = 1; e <= n(); ++e) {
+            EXPECT_EQ(el(e).position, s.position[static_cast<std::size_t>(e)]);
+            EXPECT_EQ(el(e).halfLength, s.halfLength[static_cast<std::size_t>(e)]);
+        }
+        // The figures are those of the design as it stands, not of a trial.
+        EXPECT_TRUE(std::fabs(fixture::meritNow(app) - app.optimiser.referenceMerit) <= 1e-6);
+    }
+}
+
+TEST_F(SearchTest, TheOptimizeKeyItselfOnlyStops) {
+    build({.elements = 3, .band = Band::Single, .quality = Quality::Mediocre});
+    app.ui.currentCommand = 'z';
+    app.ui.pendingCommand.clear();
+    fixture::keyAfterPolls(app, 10, 'z');
+    optimise(app);
+    EXPECT_TRUE(app.optimiser.search.stopped);
+    EXPECT_EQ(app.ui.pendingCommand, "");
+}
+
+// The key arrives through the headless keyboard after {Idle N} empty reads.
+TEST(SearchHeadless, IdleThenAKeyStopsWithTheSnapshotDesign) {
+    HeadlessPlatform platform{"{Idle 30}x"};
+    App app{platform};
+    fixture::buildYagi(app, {.elements = 4, .band = Band::Single, .quality = Quality::Mediocre});
+    fixture::settle(app);
+    app.ui.currentCommand = 'z';
+    optimise(app);
+    EXPECT_TRUE(app.optimiser.search.stopped);
+    EXPECT_EQ(app.ui.pendingCommand, "x");
+    const DesignSnapshot& s = app.editing.snapshot;
+    for (int e = 1; e <= app.design.elementCount; ++e) {
+        EXPECT_EQ(app.design.elements[static_cast<std::size_t>(e)].position, s.position[static_cast<std::size_t>(e)]);
+        EXPECT_EQ(app.design.elements[static_cast<std::size_t>(e)].halfLength,
+                  s.halfLength[static_cast<std::size_t>(e)]);
+    }
+    EXPECT_EQ(platform.bellCount(), 0);
+}
+
+TEST_F(SearchTest, UpperCaseZBeepsTwiceAtConvergenceOnly) {
+    build({.elements = 3, .band = Band::Single, .quality = Quality::Mediocre});
+    app.env.beep = false; // the two bells sound even so
+    optimise(app, EndBeep::On);
+    EXPECT_EQ(platform.bellCount(), 2);
+    build({.elements = 3, .band = Band::Single, .quality = Quality::Mediocre});
+    fixture::keyAfterPolls(app, 5, 'x');
+    optimise(app, EndBeep::On);
+    EXPECT_EQ(platform.bellCount(), 2);
+}
+
+TEST_F(SearchTest, DrivenPairMovesTogetherWithFixedSpacing) {
+    build({.elements = 5, .band = Band::Single, .quality = Quality::Mediocre});
+    app.design.dualDriven = true;
+    resetFixedMarks(app);
+    app.dualOptions.variableSpacing = 0;
+    app.dualOptions.optimisePhasingZ = 0;
+    fixture::settle(app);
+    const float gap = el(3).position - el(2).position;
+    const float phasing = app.design.phasingLineZ;
+    optimise(app);
+    EXPECT_TRUE(app.optimiser.search.trials > 0);
+    EXPECT_TRUE(std::fabs(el(3).position - el(2).position - gap) <= 1e-4f * gap);
+    EXPECT_EQ(app.design.phasingLineZ, phasing);
+}
+
+TEST_F(SearchTest, MatchFrequencyStaysInsideTheBand) {
+    build({.elements = 4, .band = Band::Whole, .quality = Quality::Mediocre});
+    optimise(app);
+    EXPECT_TRUE(app.design.band.match >= app.design.band.low && app.design.band.match <= app.design.band.high)
+        << app.design.band.match;
+    EXPECT_FALSE(app.design.band.matchGiven);
+}
+
+// With a merit that does not depend on the match frequency every step of the
+// fine search changes nothing; the search must still end.
+TEST_F(SearchTest, FlatMeritEndsTheMatchSearch) {
+    build({.elements = 3, .band = Band::Whole});
+    app.tradeoffs.swrFactor = 0.0;
+    const std::int32_t count = app.design.analysisCount;
+    adjustMatchFrequency(app, MatchMessage::Hidden);
+    const std::int32_t analyses = app.design.analysisCount - count;
+    EXPECT_TRUE(analyses >= 5 && analyses <= 30) << analyses;
+    EXPECT_TRUE(std::isfinite(app.design.band.match));
+}
+
+TEST_F(SearchTest, MatchAdjustmentStoppedByAKeyKeepsTheMatchFrequency) {
+    build({.elements = 3, .band = Band::Whole});
+    app.design.band.match = 14.2f;
+    analyseMatchImpedance(app);
+    const Response before = app.analysis.responses.response[kFrequencyMatch];
+    fixture::keyAfterPolls(app, 3, 'x');
+    adjustMatchFrequency(app, MatchMessage::Hidden);
+    EXPECT_EQ(app.design.band.match, 14.2f);
+    EXPECT_EQ(app.analysis.responses.response[kFrequencyMatch].resistance, before.resistance);
+    EXPECT_EQ(app.analysis.search, SearchActivity::None);
+}
+
+} // namespace
+} // namespace qv
