@@ -125,11 +125,28 @@ struct SolverCacheSlot {
     std::array<double, kMaxElements + 1> sinKh{};
     std::array<double, kMaxElements + 1> cosKh{};
     std::array<double, kMaxElements + 1> sinHalfKh{}; // sin(k h / 2)
+    std::array<double, kMaxElements + 1> inverseSinKh{};
     ElementFactors factors;
     PackedMatrixDouble matrix; // assembled and calibrated, before the phasing line
 };
 
+// Far-field phase factors e^(j k' pos(e) cos d) of one frequency index, per
+// element and direction slot (0..36 the pattern directions, 37 the elevation
+// direction that replaces the forward one above ground in the H plane), kept
+// while the element's position and the effective wavenumber stay the same.
+inline constexpr int kPhaseSlots = kDirections + 1;
+
+struct PhaseCacheSlot {
+    double wavenumber = -1.0; // effective wavenumber of the table
+    float elevationCos = 1.0f;
+    std::array<float, kMaxElements + 1> position{};
+    std::array<std::uint64_t, kMaxElements + 1> filled{}; // one bit per direction slot
+    std::array<double, kPhaseSlots*(kMaxElements + 1)> cosPsi{}; // entry e * 38 + slot
+    std::array<double, kPhaseSlots*(kMaxElements + 1)> sinPsi{};
+};
+
 struct SolverCache {
+    std::array<PhaseCacheSlot, 5> phase{};
     std::array<SolverCacheSlot, 5> slot{};
     PackedMatrixDouble work; // factorisation in place
     std::array<double, kMaxElements + 1> rhsRe{};

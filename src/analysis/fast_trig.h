@@ -1,10 +1,10 @@
 #pragma once
 // Sine and cosine for the solver's inner loops.  Plain arithmetic without
 // branches or library calls, so that the loops over elements and directions
-// vectorise.  The argument is reduced to [-pi, pi] (two-part 2 pi), the half
-// angle is evaluated by its Taylor series to the 17th/18th power and the
-// double-angle formulas give the result; the absolute error stays below 1e-13
-// for arguments up to about 1e6 radians, far beyond any antenna's phases.
+// vectorise.  The argument is reduced to [-pi, pi] (two-part 2 pi), the
+// quarter angle is evaluated by its Taylor series to the 13th/14th power and
+// two double-angle steps give the result; the absolute error stays below
+// 1e-13 for arguments up to about 1e6 radians, far beyond any antenna's phases.
 
 namespace qv::fast {
 
@@ -14,7 +14,7 @@ inline void sinCos(double x, double& s, double& c) {
     constexpr double twoPiLow = 2.4492935982947064e-16;
     constexpr double roundMagic = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
     const double n = (x * inverseTwoPi + roundMagic) - roundMagic;
-    const double y = 0.5 * ((x - n * twoPiHigh) - n * twoPiLow); // |y| <= pi/2
+    const double y = 0.25 * ((x - n * twoPiHigh) - n * twoPiLow); // |y| <= pi/4
     const double y2 = y * y;
     const double sy =
         y * (1.0 + y2 * (-1.0 / 6.0 +
@@ -22,9 +22,7 @@ inline void sinCos(double x, double& s, double& c) {
              y2 * (-1.0 / 5040.0 +
              y2 * (1.0 / 362880.0 +
              y2 * (-1.0 / 39916800.0 +
-             y2 * (1.0 / 6227020800.0 +
-             y2 * (-1.0 / 1307674368000.0 +
-             y2 * (1.0 / 355687428096000.0)))))))));
+             y2 * (1.0 / 6227020800.0)))))));
     const double cy =
         1.0 + y2 * (-0.5 +
               y2 * (1.0 / 24.0 +
@@ -32,11 +30,12 @@ inline void sinCos(double x, double& s, double& c) {
               y2 * (1.0 / 40320.0 +
               y2 * (-1.0 / 3628800.0 +
               y2 * (1.0 / 479001600.0 +
-              y2 * (-1.0 / 87178291200.0 +
-              y2 * (1.0 / 20922789888000.0 +
-              y2 * (-1.0 / 6402373705728000.0)))))))));
-    s = 2.0 * sy * cy;
-    c = cy * cy - sy * sy;
+              y2 * (-1.0 / 87178291200.0)))))));
+    // Twice the double angle: y -> 2y -> 4y.
+    const double s2 = 2.0 * sy * cy;
+    const double c2 = cy * cy - sy * sy;
+    s = 2.0 * s2 * c2;
+    c = c2 * c2 - s2 * s2;
 }
 
 } // namespace qv::fast

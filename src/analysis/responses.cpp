@@ -36,6 +36,7 @@ struct FarFieldTerms {
     double phaseScale[kMaxElements + 1] = {}; // pos(e) x effective wavenumber
     double a[kMaxElements + 1] = {};          // Re I x broadside factor
     double b[kMaxElements + 1] = {};          // Im I x broadside factor
+    float position[kMaxElements + 1] = {};
 };
 
 void loadTerms(const App& app, FarFieldTerms& t) {
@@ -44,29 +45,50 @@ void loadTerms(const App& app, FarFieldTerms& t) {
     for (int e = 1; e <= t.count; ++e) {
         const auto ue = static_cast<std::size_t>(e);
         const double f = s.factors.broadsideFactor[ue];
-        t.phaseScale[e] = double(app.design.elements[ue].position) * s.effectiveWavenumber;
+        t.position[e] = app.design.elements[ue].position;
+        t.phaseScale[e] = double(t.position[e]) * s.effectiveWavenumber;
         t.a[e] = double(s.currents.re[ue]) * f;
         t.b[e] = double(s.currents.im[ue]) * f;
     }
 }
 
-// |A|^2 for count directions with the given cosines.
-void directionPowers(const FarFieldTerms& t, const double* cosD, int count, double* power) {
-    double accRe[kDirections];
-    double accIm[kDirections];
+// |A|^2 for count consecutive direction slots from firstSlot, whose cosines
+// are cosD.  The phase factors come from the frequency index's phase table;
+// an element whose position moved (or a new effective wavenumber) has its
+// factors recomputed for the slots asked for.
+void directionPowers(AnalysisState& s, const FarFieldTerms& t, int firstSlot, const double* cosD, int count,
+                     double* power) {
+    PhaseCacheSlot& pc = s.cache.phase[static_cast<std::size_t>(std::clamp<int>(s.frequencyIndex, 0, 4))];
+    if (pc.wavenumber != s.effectiveWavenumber || pc.elevationCos != s.elevationCos) {
+        pc.wavenumber = s.effectiveWavenumber;
+        pc.elevationCos = s.elevationCos;
+        pc.filled.fill(0);
+    }
+    const std::uint64_t need = ((std::uint64_t{1} << count) - 1) << firstSlot;
+    double accRe[kPhaseSlots];
+    double accIm[kPhaseSlots];
     for (int d = 0; d < count; ++d) {
         accRe[d] = 0.0;
         accIm[d] = 0.0;
     }
     for (int e = 1; e <= t.count; ++e) {
-        const double ps = t.phaseScale[e];
+        const auto ue = static_cast<std::size_t>(e);
+        double* cosPsi = pc.cosPsi.data() + ue * kPhaseSlots + static_cast<std::size_t>(firstSlot);
+        double* sinPsi = pc.sinPsi.data() + ue * kPhaseSlots + static_cast<std::size_t>(firstSlot);
+        if (pc.position[ue] != t.position[e]) {
+            pc.position[ue] = t.position[e];
+            pc.filled[ue] = 0;
+        }
+        if ((pc.filled[ue] & need) != need) {
+            const double ps = t.phaseScale[e];
+            for (int d = 0; d < count; ++d) fast::sinCos(ps * cosD[d], sinPsi[d], cosPsi[d]);
+            pc.filled[ue] |= need;
+        }
         const double a = t.a[e];
         const double b = t.b[e];
         for (int d = 0; d < count; ++d) {
-            double sn, cs;
-            fast::sinCos(ps * cosD[d], sn, cs);
-            accRe[d] += a * cs - b * sn;
-            accIm[d] += a * sn + b * cs;
+            accRe[d] += a * cosPsi[d] - b * sinPsi[d];
+            accIm[d] += a * sinPsi[d] + b * cosPsi[d];
         }
     }
     for (int d = 0; d < count; ++d) power[d] = accRe[d] * accRe[d] + accIm[d] * accIm[d];
@@ -184,7 +206,7 @@ void analyseBody(App& app) {
 
     // Forward gain.
     double power = 0.0;
-    directionPowers(terms, &forwardCos, 1, &power);
+    directionPowers(s, terms, firstFront == 0 ? kDirections : 0, &forwardCos, 1, &power);
     const double forward = gainFromPower(app, power, forwardSin, 0);
     Response& resp = s.responses.response[static_cast<std::size_t>(f)];
     resp.gain = static_cast<float>(toDecibels(forward));
@@ -200,7 +222,7 @@ void analyseBody(App& app) {
     double cosD[kDirections];
     double powers[kDirections];
     for (int d = 0; d < count; ++d) cosD[d] = directionCos[static_cast<std::size_t>(first + d)];
-    directionPowers(terms, cosD, count, powers);
+    directionPowers(s, terms, first, cosD, count, powers);
     const bool peak = app.options.backlobeMeasure == kBacklobePeak;
     double sum = 0.0;
     for (int i = 0; i < count; ++i) {
@@ -266,7 +288,7 @@ double gainInDirection(App& app, int direction) {
     loadTerms(app, terms);
     const double cosD = directionCos[static_cast<std::size_t>(d)];
     double power = 0.0;
-    directionPowers(terms, &cosD, 1, &power);
+    directionPowers(app.analysis, terms, d, &cosD, 1, &power);
     return gainFromPower(app, power, directionSin[static_cast<std::size_t>(d)], d);
 }
 

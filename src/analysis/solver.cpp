@@ -119,10 +119,11 @@ struct ObserverTerms {
     double b = 0.0;      // hi / 2
     double sinKhi = 0.0;
     double sinKb = 0.0;
+    double tenHiOverSinKhi = 0.0; // 10 hi / sin(k hi)
 };
 
-[[gnu::always_inline]] inline void mutualTerm(const ObserverTerms& o, double hj, double cosKhj, double sinKhj, double d, double& rOut,
-                       double& xOut) {
+[[gnu::always_inline]] inline void mutualTerm(const ObserverTerms& o, double hj, double cosKhj, double inverseSinKhj, double d,
+                                              double& rOut, double& xOut) {
     const double d2 = d * d;
     const double hm = hj - o.b;
     const double hp = hj + o.b;
@@ -136,7 +137,11 @@ struct ObserverTerms {
     fast::sinCos(o.k * r0, s0, c0);
     fast::sinCos(o.k * rc, sc, cc);
     fast::sinCos(o.k * d, sd, cd);
-    const double i1 = 1.0 / r1, i2 = 1.0 / r2, i0 = 1.0 / r0, ic = 1.0 / rc, id = 1.0 / d;
+    // One division for the five reciprocals.
+    const double p12 = r1 * r2, p0c = r0 * rc;
+    const double all = 1.0 / (p12 * p0c * d);
+    const double i1 = r2 * p0c * d * all, i2 = r1 * p0c * d * all;
+    const double i0 = rc * p12 * d * all, ic = r0 * p12 * d * all, id = p12 * p0c * all;
     const double twoCos = 2.0 * cosKhj;
     // e^(-jkR)/R = (cos kR - j sin kR)/R
     const double f1Re = c1 * i1 + c2 * i2 - twoCos * c0 * i0;
@@ -145,7 +150,7 @@ struct ObserverTerms {
     const double f0Im = -(2.0 * sc * ic - twoCos * sd * id);
     const double sRe = 4.0 * o.sinKb * f1Re + o.sinKhi * f0Re;
     const double sIm = 4.0 * o.sinKb * f1Im + o.sinKhi * f0Im;
-    const double kk = 10.0 * o.hi / (o.sinKhi * sinKhj);
+    const double kk = o.tenHiOverSinKhi * inverseSinKhj;
     rOut = -sIm * kk;
     xOut = sRe * kk;
 }
@@ -154,7 +159,7 @@ struct ObserverTerms {
 struct RowScratch {
     double hj[kMaxElements + 1];
     double cosKhj[kMaxElements + 1];
-    double sinKhj[kMaxElements + 1];
+    double inverseSinKhj[kMaxElements + 1];
     double dz[kMaxElements + 1];
     double r[kMaxElements + 1];
     double x[kMaxElements + 1];
@@ -168,7 +173,7 @@ void mutualRow(const ObserverTerms& o, RowScratch& w, int count, double necLambd
     for (int c = 0; c < count; ++c) {
         double mr, mx;
         const double d = w.dz[c];
-        mutualTerm(ob, w.hj[c], w.cosKhj[c], w.sinKhj[c], d, mr, mx);
+        mutualTerm(ob, w.hj[c], w.cosKhj[c], w.inverseSinKhj[c], d, mr, mx);
         double s = 0.1 - d * necLambdaInv;
         s = std::max(s, 0.0) * necOn;
         w.r[c] = mr;
@@ -184,7 +189,7 @@ void imageRow(const ObserverTerms& o, RowScratch& w, int count, double imageD2, 
         double ir, ix;
         const double dz = w.dz[c];
         const double di = std::sqrt(dz * dz + imageD2);
-        mutualTerm(ob, w.hj[c], w.cosKhj[c], w.sinKhj[c], di, ir, ix);
+        mutualTerm(ob, w.hj[c], w.cosKhj[c], w.inverseSinKhj[c], di, ir, ix);
         double s = 0.1 - di * necLambdaInv;
         s = std::max(s, 0.0) * necOn;
         ix = ix + 7.3 * s * ix;
@@ -286,39 +291,87 @@ namespace {
     }
 }
 
+// t -= u x s + v x q: two factor rows at once, so each trailing row is read
+// and written once per pair of pivots.
+[[gnu::always_inline]] inline void subtractTwoScaledRows(double* __restrict tRe, double* __restrict tIm,
+                                                         const double* __restrict sRe, const double* __restrict sIm,
+                                                         const double* __restrict qRe, const double* __restrict qIm,
+                                                         double ur, double ui, double vr, double vi, int count) {
+    for (int c = 0; c < count; ++c) {
+        const double dRe = (ur * sRe[c] - ui * sIm[c]) + (vr * qRe[c] - vi * qIm[c]);
+        const double dIm = (ur * sIm[c] + ui * sRe[c]) + (vr * qIm[c] + vi * qRe[c]);
+        tRe[c] -= dRe;
+        tIm[c] -= dIm;
+    }
+}
+
+// Principal square root of a complex pivot (half the argument, root of the magnitude).
+[[gnu::always_inline]] inline void complexSqrt(double a, double b, double& outRe, double& outIm) {
+    const double magnitude = std::sqrt(a * a + b * b);
+    const double t = std::sqrt(0.5 * (magnitude + std::fabs(a)));
+    if (t == 0.0) {
+        outRe = 0.0;
+        outIm = 0.0;
+    } else if (a >= 0.0) {
+        outRe = t;
+        outIm = b / (2.0 * t);
+    } else {
+        outRe = std::fabs(b) / (2.0 * t);
+        outIm = std::copysign(t, b);
+    }
+}
+
+// Takes the square root of pivot i and divides the rest of row i by it.
+inline void pivotRow(double* re, double* im, int i, int n, double* invRe, double* invIm) {
+    const int pii = packedIndex(i, i, n);
+    double pr, pi;
+    complexSqrt(re[pii], im[pii], pr, pi);
+    const double mag2 = pr * pr + pi * pi;
+    if (!(mag2 > 0.0) || !std::isfinite(mag2)) computationError("zero or non-finite pivot");
+    re[pii] = pr;
+    im[pii] = pi;
+    const double ir = pr / mag2;
+    const double ii = -pi / mag2;
+    invRe[i] = ir;
+    invIm[i] = ii;
+    double* rowRe = re + pii + 1;
+    double* rowIm = im + pii + 1;
+    const int len = n - i;
+    for (int c = 0; c < len; ++c) {
+        const double a = rowRe[c], b = rowIm[c];
+        rowRe[c] = a * ir - b * ii;
+        rowIm[c] = a * ii + b * ir;
+    }
+}
+
 // Z = U^T U in place on packed rows, then U^T y = v and U x = y.  The
-// right-hand side arrives in rhs and leaves as the solution.
+// right-hand side arrives in rhs and leaves as the solution.  The
+// factorisation is the right-looking form: once row i of U is known, every
+// later row r subtracts U(i,r) times it.  Pivots are taken in pairs so the
+// trailing rows are updated by two factor rows in one pass.
 void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, int n) {
     double* re = m.re.data();
     double* im = m.im.data();
     double invRe[kMaxElements + 1];
     double invIm[kMaxElements + 1];
-    for (int i = 1; i <= n; ++i) {
-        const int pii = packedIndex(i, i, n);
-        const std::complex<double> pivot = std::sqrt(std::complex<double>(re[pii], im[pii]));
-        const double mag2 = pivot.real() * pivot.real() + pivot.imag() * pivot.imag();
-        if (!(mag2 > 0.0) || !isFinite(mag2)) computationError("zero or non-finite pivot");
-        re[pii] = pivot.real();
-        im[pii] = pivot.imag();
-        const double ir = pivot.real() / mag2;
-        const double ii = -pivot.imag() / mag2;
-        invRe[i] = ir;
-        invIm[i] = ii;
-        const int len = n - i; // entries right of the diagonal
-        double* rowRe = re + pii + 1;
-        double* rowIm = im + pii + 1;
-        for (int c = 0; c < len; ++c) {
-            const double a = rowRe[c], b = rowIm[c];
-            rowRe[c] = a * ir - b * ii;
-            rowIm[c] = a * ii + b * ir;
-        }
-        // Trailing update: row r (r > i), columns c >= r: Z(r,c) -= U(i,r) U(i,c).
-        for (int r = i + 1; r <= n; ++r) {
-            const int offset = r - i - 1;
+    int q = 1;
+    for (; q + 1 <= n; q += 2) {
+        pivotRow(re, im, q, n, invRe, invIm);
+        const int pi = packedIndex(q, q, n);
+        const double* uRe = re + pi;  // row q, entry 0 = column q
+        const double* uIm = im + pi;
+        const int pj = packedIndex(q + 1, q + 1, n);
+        subtractScaledRow(re + pj, im + pj, uRe + 1, uIm + 1, uRe[1], uIm[1], n - q);
+        pivotRow(re, im, q + 1, n, invRe, invIm);
+        const double* wRe = re + pj; // row q + 1, entry 0 = column q + 1
+        const double* wIm = im + pj;
+        for (int r = q + 2; r <= n; ++r) {
             const int pr = packedIndex(r, r, n);
-            subtractScaledRow(re + pr, im + pr, rowRe + offset, rowIm + offset, rowRe[offset], rowIm[offset], n - r + 1);
+            subtractTwoScaledRows(re + pr, im + pr, uRe + (r - q), uIm + (r - q), wRe + (r - q - 1), wIm + (r - q - 1),
+                                  uRe[r - q], uIm[r - q], wRe[r - q - 1], wIm[r - q - 1], n - r + 1);
         }
     }
+    if (q == n) pivotRow(re, im, q, n, invRe, invIm);
     // Forward substitution U^T y = v, column by column of U^T (row by row of U).
     for (int i = 1; i <= n; ++i) {
         const double vr = rhsRe[i], vi = rhsIm[i];
@@ -393,6 +446,7 @@ void setUpSolver(App& app) {
 
 void invalidateSolverCache(App& app) {
     for (SolverCacheSlot& slot : app.analysis.cache.slot) slot.filled = false;
+    for (PhaseCacheSlot& phase : app.analysis.cache.phase) phase.wavenumber = -1.0;
 }
 
 void solveCurrents(App& app, int frequencyIndex) {
@@ -459,6 +513,7 @@ void solveCurrents(App& app, int frequencyIndex) {
         slot.sinKh[ue] = sinKh;
         slot.cosKh[ue] = cosKh;
         slot.sinHalfKh[ue] = std::sin(k * h / 2.0);
+        slot.inverseSinKh[ue] = 1.0 / sinKh;
         slot.factors.sinKh[ue] = static_cast<float>(sinKh);
         slot.factors.cosKh[ue] = static_cast<float>(cosKh);
         slot.factors.broadsideFactor[ue] = static_cast<float>((1.0 - cosKh) / sinKh);
@@ -483,6 +538,7 @@ void solveCurrents(App& app, int frequencyIndex) {
             o.b = o.hi / 2.0;
             o.sinKhi = slot.sinKh[ui];
             o.sinKb = slot.sinHalfKh[ui];
+            o.tenHiOverSinKhi = 10.0 * o.hi / o.sinKhi;
             const int pii = packedIndex(i, i, n);
             if (changed[ui]) {
                 // Self term, calibrated, with the loss resistance.
@@ -492,7 +548,7 @@ void solveCurrents(App& app, int frequencyIndex) {
                 if (withImage) {
                     w.hj[0] = ei.halfLength;
                     w.cosKhj[0] = slot.cosKh[ui];
-                    w.sinKhj[0] = slot.sinKh[ui];
+                    w.inverseSinKhj[0] = slot.inverseSinKh[ui];
                     w.dz[0] = 0.0;
                     w.r[0] = 0.0;
                     w.x[0] = 0.0;
@@ -511,7 +567,7 @@ void solveCurrents(App& app, int frequencyIndex) {
                 w.column[count] = j;
                 w.hj[count] = design.elements[uj].halfLength;
                 w.cosKhj[count] = slot.cosKh[uj];
-                w.sinKhj[count] = slot.sinKh[uj];
+                w.inverseSinKhj[count] = slot.inverseSinKh[uj];
                 w.dz[count] = std::fabs(double(design.elements[uj].position) - double(ei.position));
                 ++count;
             }

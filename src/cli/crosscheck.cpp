@@ -5,7 +5,9 @@
 // same way: forward gain, and F/B from the 37 directions of the analysis
 // plane over the Tradeoffs' rear region, once as gain over the mean rear
 // power (the Average measure) and once over the worst rear direction (what
-// the main screen shows with the Peak measure).  The feed impedance of NEC is
+// the main screen shows with the Peak measure).  nec2c gets the elements QV
+// analyses (uniform equivalents), and for tapered designs also the physical
+// tubing, shown unflagged beside them.  The feed impedance of NEC is
 // that of the source on element 2 (element 3 for two driven elements) of the
 // first copy.
 
@@ -50,16 +52,16 @@ bool CrossCheck::anyFlag() const {
     return false;
 }
 
-void frontToBackFromPattern(const double (&samples)[37], int nBack, double& average, double& peak) {
+void frontToBackFromPattern(double forwardDbi, const double (&samples)[37], int nBack, double& average,
+                            double& peak) {
     double sum = 0.0;
     double worst = 0.0;
     for (int d = nBack; d <= 36; ++d) {
         sum += samples[d];
         worst = std::max(worst, samples[d]);
     }
-    const double forward = toDecibels(samples[0]);
-    average = forward - toDecibels(sum / (37 - nBack));
-    peak = forward - toDecibels(worst);
+    average = forwardDbi - toDecibels(sum / (37 - nBack));
+    peak = forwardDbi - toDecibels(worst);
 }
 
 CrossFigures qvFigures(App& app, int frequencyIndex) {
@@ -71,23 +73,28 @@ CrossFigures qvFigures(App& app, int frequencyIndex) {
     double samples[37] = {};
     for (int d = 0; d <= 36; ++d)
         samples[d] = app.analysis.responses.sample(frequencyIndex, d);
-    frontToBackFromPattern(samples, app.tradeoffs.fbRegion, f.frontToBackAverageDb, f.frontToBackPeakDb);
+    // Above ground in the H plane sample 0 is the horizon; the forward gain is
+    // taken at the elevation angle.
+    frontToBackFromPattern(f.gainDbi, samples, app.tradeoffs.fbRegion, f.frontToBackAverageDb, f.frontToBackPeakDb);
     return f;
 }
 
 CrossFigures necFigures(const NecDeck& deck, const NecFrequencyResult& result, int nBack) {
+    const auto gainAt = [&result](const NecDirection& dir) {
+        const std::optional<double> g = necGainAt(result, dir.theta, dir.phi);
+        if (!g) {
+            std::ostringstream message;
+            message << "nec2c's output lacks the pattern direction theta " << dir.theta << ", phi " << dir.phi;
+            throw ToolError(message.str());
+        }
+        return linear(*g);
+    };
     CrossFigures f;
     double samples[37] = {};
-    for (int d = 0; d <= 36; ++d) {
-        const NecDirection& dir = deck.pattern[static_cast<std::size_t>(d)];
-        const std::optional<double> g = necGainAt(result, dir.theta, dir.phi);
-        if (!g)
-            throw ToolError("nec2c's output lacks the pattern direction theta " + fixed(dir.theta, 1) + ", phi " +
-                            fixed(dir.phi, 1));
-        samples[d] = linear(*g);
-    }
-    f.gainDbi = toDecibels(samples[0]);
-    frontToBackFromPattern(samples, nBack, f.frontToBackAverageDb, f.frontToBackPeakDb);
+    for (int d = 0; d <= 36; ++d)
+        samples[d] = gainAt(deck.pattern[static_cast<std::size_t>(d)]);
+    f.gainDbi = toDecibels(gainAt(deck.forward));
+    frontToBackFromPattern(f.gainDbi, samples, nBack, f.frontToBackAverageDb, f.frontToBackPeakDb);
     bool found = false;
     for (const NecSource& s : result.sources) {
         // nec2c numbers the source segment over the whole structure; the tag alone names the wire.
@@ -108,16 +115,36 @@ CrossCheck runCrossCheck(App& app, const std::string& program) {
     invalidateSolverCache(app);
     analyseAsAfterLoading(app);
 
-    const NecDeck deck = buildNecDeck(app);
-    const std::vector<NecFrequencyResult> results = parseNecOutput(runNec2c(program, deck.text));
-    if (results.size() != deck.frequencyMhz.size())
-        throw ToolError("nec2c's output has " + std::to_string(results.size()) + " frequency blocks, expected " +
-                        std::to_string(deck.frequencyMhz.size()));
+    const auto analyse = [&program](const NecDeck& deck) {
+        std::vector<NecFrequencyResult> results = parseNecOutput(runNec2c(program, deck.text));
+        if (results.size() != deck.frequencyMhz.size()) {
+            std::ostringstream message;
+            message << "nec2c's output has " << results.size() << " frequency blocks, expected "
+                    << deck.frequencyMhz.size();
+            throw ToolError(message.str());
+        }
+        return results;
+    };
+    NecExportOptions uniform;
+    uniform.tubing = NecTubing::Equivalent;
+    const NecDeck deck = buildNecDeck(app, uniform);
+    const std::vector<NecFrequencyResult> results = analyse(deck);
+
+    bool tapered = false;
+    for (int e = 1; e <= app.design.elementCount; ++e)
+        tapered = tapered || app.design.elements[static_cast<std::size_t>(e)].taper.sectionCount > 1;
+    NecDeck physicalDeck;
+    std::vector<NecFrequencyResult> physical;
+    if (tapered) {
+        physicalDeck = buildNecDeck(app);
+        physical = analyse(physicalDeck);
+    }
 
     CrossCheck check;
     check.title = app.design.title;
     check.program = program;
     check.segments = deck.segmentCount;
+    check.tapered = tapered;
     check.fbRegionDegrees = 5 * app.tradeoffs.fbRegion;
     for (std::size_t k = 0; k < results.size(); ++k) {
         CrossRow row;
@@ -126,11 +153,15 @@ CrossCheck runCrossCheck(App& app, const std::string& program) {
         row.mhz = deck.frequencyMhz[k];
         row.qv = qvFigures(app, row.index);
         row.nec = necFigures(deck, results[k], app.tradeoffs.fbRegion);
+        if (tapered) {
+            row.hasPhysical = true;
+            row.necPhysical = necFigures(physicalDeck, physical[k], app.tradeoffs.fbRegion);
+        }
         const CrossTolerances& t = kCrossTolerances;
         row.gainFlag = beyond(row.qv.gainDbi, row.nec.gainDbi, t.gainDb);
         row.averageFlag = beyond(row.qv.frontToBackAverageDb, row.nec.frontToBackAverageDb, t.frontToBackAverageDb);
         row.peakFlag = beyond(row.qv.frontToBackPeakDb, row.nec.frontToBackPeakDb, t.frontToBackPeakDb);
-        row.resistanceFlag = beyond(row.qv.resistance, row.nec.resistance, t.resistanceOhm);
+        row.resistanceFlag = beyond(row.qv.resistance, row.nec.resistance, t.resistanceTolerance(row.nec.resistance));
         row.reactanceFlag = beyond(row.qv.reactance, row.nec.reactance, t.reactanceOhm);
         check.rows.push_back(row);
     }
@@ -142,28 +173,39 @@ std::string crossCheckText(const CrossCheck& check) {
     out << check.title << '\n';
     out << "QV (NEC calibration) against " << check.program << " (" << check.segments
         << " segments); F/B over " << check.fbRegionDegrees << "..180 degrees\n";
-    char line[160];
-    const auto put = [&](const char* label, double qv, double nec, int decimals, bool flag) {
-        std::snprintf(line, sizeof line, "  %-16s %9s %9s %+9.*f%s\n", label, fixed(qv, decimals).c_str(),
-                      fixed(nec, decimals).c_str(), decimals, qv - nec, flag ? "  *" : "");
-        out << line;
+    if (check.tapered)
+        out << "NEC-2 analyses the uniform equivalents of the tapered elements; \"taper\" is nec2c on the\n"
+               "physical tubing, shown only: NEC-2 is unreliable at steps of the wire radius\n";
+    char line[200];
+    const auto put = [&](const char* label, double qv, double nec, const CrossRow& r, double physical, int decimals,
+                         bool flag) {
+        int n = std::snprintf(line, sizeof line, "  %-16s %9s %9s %+9.*f", label, fixed(qv, decimals).c_str(),
+                              fixed(nec, decimals).c_str(), decimals, qv - nec);
+        if (r.hasPhysical && n > 0 && n < static_cast<int>(sizeof line))
+            n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " %9s",
+                               fixed(physical, decimals).c_str());
+        out << line << (flag ? "  *" : "") << "\n";
     };
     for (const CrossRow& r : check.rows) {
         std::string name = r.name;
         name[0] = static_cast<char>(name[0] - 'a' + 'A');
-        std::snprintf(line, sizeof line, "%-5s %9.3f MHz        QV     NEC-2      diff\n", name.c_str(), r.mhz);
+        std::snprintf(line, sizeof line, "%-5s %9.3f MHz        QV     NEC-2      diff%s\n", name.c_str(), r.mhz,
+                      r.hasPhysical ? "     taper" : "");
         out << line;
-        put("Gain dBi", r.qv.gainDbi, r.nec.gainDbi, 2, r.gainFlag);
-        put("F/B average dB", r.qv.frontToBackAverageDb, r.nec.frontToBackAverageDb, 2, r.averageFlag);
-        put("F/B peak dB", r.qv.frontToBackPeakDb, r.nec.frontToBackPeakDb, 2, r.peakFlag);
-        put("R ohm", r.qv.resistance, r.nec.resistance, 1, r.resistanceFlag);
-        put("X ohm", r.qv.reactance, r.nec.reactance, 1, r.reactanceFlag);
+        const CrossFigures& p = r.necPhysical;
+        put("Gain dBi", r.qv.gainDbi, r.nec.gainDbi, r, p.gainDbi, 2, r.gainFlag);
+        put("F/B average dB", r.qv.frontToBackAverageDb, r.nec.frontToBackAverageDb, r, p.frontToBackAverageDb, 2,
+            r.averageFlag);
+        put("F/B peak dB", r.qv.frontToBackPeakDb, r.nec.frontToBackPeakDb, r, p.frontToBackPeakDb, 2, r.peakFlag);
+        put("R ohm", r.qv.resistance, r.nec.resistance, r, p.resistance, 1, r.resistanceFlag);
+        put("X ohm", r.qv.reactance, r.nec.reactance, r, p.reactance, 1, r.reactanceFlag);
     }
     const CrossTolerances& t = kCrossTolerances;
     std::snprintf(line, sizeof line,
-                  "%s beyond the cross-validated tolerances (gain %.1f dB, F/B %.1f/%.1f dB, R %.0f ohm, X %.0f ohm)\n",
+                  "%s beyond the cross-validated tolerances (gain %.1f dB, F/B %.1f/%.1f dB, R %.0f ohm + %.0f%%, "
+                  "X %.0f ohm)\n",
                   check.anyFlag() ? "* marks a difference" : "No difference is", t.gainDb, t.frontToBackAverageDb,
-                  t.frontToBackPeakDb, t.resistanceOhm, t.reactanceOhm);
+                  t.frontToBackPeakDb, t.resistanceOhm, 100.0 * t.resistanceShare, t.reactanceOhm);
     out << line;
     return out.str();
 }
@@ -171,16 +213,19 @@ std::string crossCheckText(const CrossCheck& check) {
 std::string crossCheckJson(const CrossCheck& check) {
     std::ostringstream out;
     const auto figures = [](const CrossFigures& f) {
-        return "{\"gain_dbi\": " + fixed(f.gainDbi, 3) + ", \"front_to_back_avg_db\": " +
-               fixed(f.frontToBackAverageDb, 3) + ", \"front_to_back_peak_db\": " + fixed(f.frontToBackPeakDb, 3) +
-               ", \"r_ohm\": " + fixed(f.resistance, 3) + ", \"x_ohm\": " + fixed(f.reactance, 3) + "}";
+        std::ostringstream o;
+        o << "{\"gain_dbi\": " << fixed(f.gainDbi, 3) << ", \"front_to_back_avg_db\": "
+          << fixed(f.frontToBackAverageDb, 3) << ", \"front_to_back_peak_db\": " << fixed(f.frontToBackPeakDb, 3)
+          << ", \"r_ohm\": " << fixed(f.resistance, 3) << ", \"x_ohm\": " << fixed(f.reactance, 3) << "}";
+        return o.str();
     };
     const CrossTolerances& t = kCrossTolerances;
     out << "{\"title\": " << jsonString(check.title) << ", \"nec2c\": " << jsonString(check.program)
-        << ", \"segments\": " << check.segments << ", \"fb_region_deg\": " << check.fbRegionDegrees
+        << ", \"segments\": " << check.segments << ", \"tapered\": " << (check.tapered ? "true" : "false")
+        << ", \"fb_region_deg\": " << check.fbRegionDegrees
         << ", \"tolerances\": {\"gain_db\": " << t.gainDb << ", \"front_to_back_avg_db\": " << t.frontToBackAverageDb
         << ", \"front_to_back_peak_db\": " << t.frontToBackPeakDb << ", \"r_ohm\": " << t.resistanceOhm
-        << ", \"x_ohm\": " << t.reactanceOhm << "}, \"frequencies\": [";
+        << ", \"r_share\": " << t.resistanceShare << ", \"x_ohm\": " << t.reactanceOhm << "}, \"frequencies\": [";
     for (std::size_t i = 0; i < check.rows.size(); ++i) {
         const CrossRow& r = check.rows[i];
         if (i)
@@ -197,7 +242,9 @@ std::string crossCheckJson(const CrossCheck& check) {
                 return;
             if (!flagged.empty())
                 flagged += ", ";
-            flagged += std::string("\"") + name + "\"";
+            flagged += '"';
+            flagged += name;
+            flagged += '"';
         };
         flag(r.gainFlag, "gain_dbi");
         flag(r.averageFlag, "front_to_back_avg_db");
@@ -205,8 +252,10 @@ std::string crossCheckJson(const CrossCheck& check) {
         flag(r.resistanceFlag, "r_ohm");
         flag(r.reactanceFlag, "x_ohm");
         out << "{\"name\": \"" << r.name << "\", \"mhz\": " << fixed(r.mhz, 4) << ", \"qv\": " << figures(r.qv)
-            << ", \"nec\": " << figures(r.nec) << ", \"difference\": " << figures(diff) << ", \"flagged\": ["
-            << flagged << "]}";
+            << ", \"nec\": " << figures(r.nec) << ", \"difference\": " << figures(diff);
+        if (r.hasPhysical)
+            out << ", \"nec_physical_tubing\": " << figures(r.necPhysical);
+        out << ", \"flagged\": [" << flagged << "]}";
     }
     out << "]}";
     return out.str();

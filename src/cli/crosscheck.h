@@ -3,10 +3,19 @@
 // back-lobe measures (over the rear region of the Tradeoffs, in the analysis
 // plane) and feed impedance, per frequency, with the differences flagged
 // where they exceed what our cross-validation on the example designs found.
+//
+// The flagged comparison gives nec2c the elements QV analyses, the uniform
+// equivalents of the tubing.  For a design with tapered elements nec2c also
+// analyses the physical tubing, each section a wire of its own radius; those
+// figures are shown beside the others but not flagged, because NEC-2's
+// thin-wire model is unreliable at steps of the wire radius (on our tapered
+// examples it moves the feed reactance by 15 to 25 ohms and the F/B by
+// several dB against the same design with uniform equivalents).
 
 #include "cli/nec_run.h"
 #include "design/nec_export.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,12 +27,18 @@ struct App;
 // cross-validation (tests/crossval) measured on the example designs, rounded
 // up: the induced-EMF method with one sinusoidal current per element is an
 // approximation, and F/B (a ratio to a deep null) is the most sensitive.
+// The resistance differs most on thick elements and grows with the
+// resistance itself, so its tolerance has a relative part.
 struct CrossTolerances {
-    double gainDb = 0.5;
-    double frontToBackAverageDb = 3.0;
-    double frontToBackPeakDb = 4.0;
-    double resistanceOhm = 6.0;
-    double reactanceOhm = 10.0;
+    double gainDb = 0.4;
+    double frontToBackAverageDb = 2.0;
+    double frontToBackPeakDb = 2.5;
+    double resistanceOhm = 3.0;       // plus resistanceShare of NEC's resistance
+    double resistanceShare = 0.3;
+    double reactanceOhm = 8.0;
+    double resistanceTolerance(double necResistance) const {
+        return resistanceOhm + resistanceShare * std::abs(necResistance);
+    }
 };
 inline constexpr CrossTolerances kCrossTolerances{};
 
@@ -40,7 +55,9 @@ struct CrossRow {
     std::string name = "mid";
     double mhz = 0.0;
     CrossFigures qv;
-    CrossFigures nec;
+    CrossFigures nec;               // nec2c on the uniform equivalent elements
+    bool hasPhysical = false;
+    CrossFigures necPhysical;       // nec2c on the physical tubing (tapered designs)
     bool gainFlag = false;
     bool averageFlag = false;
     bool peakFlag = false;
@@ -52,14 +69,16 @@ struct CrossCheck {
     std::string title;
     std::string program;     // the nec2c that ran
     int segments = 0;
+    bool tapered = false;    // some element has more than one tubing section
     int fbRegionDegrees = 90;
     std::vector<CrossRow> rows;
     bool anyFlag() const;
 };
 
-// F/B by both measures from linear pattern samples of directions 0..36
-// (sample 0 the forward gain), over the rear directions nBack..36.
-void frontToBackFromPattern(const double (&samples)[37], int nBack, double& average, double& peak);
+// F/B by both measures: the forward gain (dBi) over the linear pattern
+// samples of the rear directions nBack..36.
+void frontToBackFromPattern(double forwardDbi, const double (&samples)[37], int nBack, double& average,
+                            double& peak);
 
 // QV's figures of the frequency index from the response set (after an analysis).
 CrossFigures qvFigures(App& app, int frequencyIndex);

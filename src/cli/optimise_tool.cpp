@@ -81,7 +81,7 @@ int runOptimiseTool(const std::vector<std::string>& args) {
             const bool dBi = app.env.dBi;
             std::cout << "Before\n" << reportText(before, dBi) << "After\n" << reportText(after, dBi);
             char tail[96];
-            std::snprintf(tail, sizeof tail, "Analyses %ld\nSeconds %.3f\n", analyses, seconds);
+            std::snprintf(tail, sizeof tail, "Optimisation: %ld analyses in %.3f s\n", analyses, seconds);
             std::cout << tail << "Written " << options.output << "\n";
         }
         return 0;

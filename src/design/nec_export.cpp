@@ -200,7 +200,6 @@ NecDeck buildNecDeck(const App& app, const NecExportOptions& options) {
         else
             direction = {90.0 - elevation, 5.0 * d};
     }
-    deck.pattern[0] = deck.forward;
 
     // Cards.
     std::string& text = deck.text;

@@ -351,14 +351,17 @@ void readDesignFile(App& app, std::istream& in) {
         explicit ReadingMark(App& a) : app(a) { app.errors.readingDesignFile = true; }
         ~ReadingMark() { app.errors.readingDesignFile = false; }
     } mark(app);
+    // Whatever goes wrong, the display unit is the configured one again.
     try {
         readDesignBody(app, in);
     } catch (const QvError& error) {
+        setUnits(app, app.options.units);
         if (error.condition() == ErrorCondition::DesignFile) {
             throw;
         }
         throw QvError(ErrorCondition::DesignFile, {}, error.detail());
     } catch (const std::exception& error) {
+        setUnits(app, app.options.units);
         throw QvError(ErrorCondition::DesignFile, {}, error.what());
     }
     setUnits(app, app.options.units);

@@ -65,15 +65,24 @@ bool automaticAdjustmentEnabled(const App& app) {
     return wholeBandOptimisation(app) && !app.design.band.matchGiven;
 }
 
-// Fills the form and writes the box's fixed texts for the present type.
+// The figures drawn on the main screen run under the box: draw its frame,
+// inside and title again over them (the widget then draws the fields).
+void repaintBox(App& app) {
+    Display& screen = app.display();
+    const PixelRect frame = popupRect(app.screen, kTop, 9, kLeft, 24);
+    screen.resetClip();
+    screen.fillRectangle(Pixel{frame.left + 1, frame.top + 1}, Pixel{frame.right - 1, frame.bottom - 1}, 0);
+    screen.rectangle(Pixel{frame.left, frame.top}, Pixel{frame.right, frame.bottom}, app.screen.boxColour);
+    if (app.screen.colour) screen.setColour(14);
+    screen.writeText(Cell{kTop, 33}, matchTitle(static_cast<int>(app.match.type)));
+    if (app.screen.colour) screen.setColour(9);
+}
+
+// Fills the form for the present type.
 void layOut(App& app, FieldForm& form) {
     const MatchSettings& m = app.match;
     const UnitSystem& u = app.units;
     const int type = static_cast<int>(m.type);
-    Display& screen = app.display();
-    if (app.screen.colour) screen.setColour(14);
-    screen.writeText(Cell{kTop, 33}, matchTitle(type));
-    if (app.screen.colour) screen.setColour(9);
     form = FieldForm{};
     if (type == 0) {
         form.fieldCount = 1;
@@ -123,7 +132,7 @@ void recomputeNetwork(App& app, bool& adjustmentPending) {
         markSwrUndefined(app);
     }
     app.errors.firstMatchGuard = false;
-    redrawOptimiserScreen(app);
+    refreshOptimiserFigures(app);
 }
 
 // The second guarded computation: the merit of the design with the network
@@ -203,11 +212,12 @@ void openMatch(App& app) {
         openPopup(app, kTop, 9, kLeft, 24);
         layOut(app, form);
         for (;;) {
+            recomputeNetwork(app, adjustmentPending);
+            repaintBox(app);
             if (app.match.type == MatchType::Transformer) {
                 drawAdjustmentLines(app);
                 form.statusOverride = "Enter / Esc";
             }
-            recomputeNetwork(app, adjustmentPending);
             if (app.match.type == MatchType::Transformer) value(form, 1) = app.design.band.match;
             editFields(app, form, FormReturn::OnChange);
             if (form.changedField != 0) {

@@ -2,6 +2,7 @@
 
 #include "analysis/results_panel.h"
 #include "shell/app.h"
+#include "shell/main_loop.h"
 #include "shell/popup.h"
 
 namespace qv {
@@ -9,14 +10,15 @@ namespace qv {
 void showOptimiserStatus(App& app, std::string_view text) { showStatus(app, text, 13); }
 
 void redrawOptimiserScreen(App& app) {
-    if (app.display().isTextMode()) return;
-    drawResults(app);
+    if (app.display().isTextMode()) return; // a tool or a test without a screen
+    redrawMainScreen(app);
     app.platform.present();
 }
 
 void refreshOptimiserFigures(App& app) {
-    if (app.optimiser.search.running) return;
-    redrawOptimiserScreen(app);
+    if (app.optimiser.search.running || app.display().isTextMode()) return;
+    drawResults(app);
+    app.platform.present();
 }
 
 } // namespace qv

@@ -69,7 +69,7 @@ void recomputeFrontToBack(App& app) {
         Response& r = set.response[static_cast<std::size_t>(i)];
         r.frontToBack = static_cast<float>(static_cast<double>(r.gain) - toDecibels(mean) / p);
     }
-    redrawOptimiserScreen(app);
+    refreshOptimiserFigures(app);
     evaluateMeritAndSave(app);
 }
 
@@ -165,7 +165,7 @@ void openTradeoffs(App& app) {
         if (feed != d.feedZ) {
             d.feedZ = feed;
             computeSwr(app);
-            redrawOptimiserScreen(app);
+            refreshOptimiserFigures(app);
         }
     }
     evaluateMeritAndSave(app);

@@ -32,14 +32,17 @@ namespace {
 constexpr int defaultPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 // Codes in the order the read-back prefers them when glyphs look alike:
-// printable ASCII first, then the upper half, then the symbol codes.
+// printable ASCII first, then the upper half, then the arrows the program
+// writes (the font draws "►" like "→" and "▲" like "↑"), then the other symbols.
 const std::vector<int>& matchOrder()
 {
     static const std::vector<int> order = [] {
         std::vector<int> o;
         for (int c = 0x20; c < 0x7F; ++c) o.push_back(c);
         for (int c = 0x80; c < 0xFF; ++c) o.push_back(c);
-        for (int c = 0x01; c < 0x20; ++c) o.push_back(c);
+        for (int c = 0x18; c < 0x1C; ++c) o.push_back(c);
+        for (int c = 0x01; c < 0x20; ++c)
+            if (c < 0x18 || c >= 0x1C) o.push_back(c);
         o.push_back(0x7F);
         return o;
     }();

@@ -103,6 +103,9 @@ void historyRestore(App& app, int s)
         app.loop.currentElement = d.elementCount;
 
     setUpAntennaView(app);
+    // Figures computed for the design before the restore do not describe this one.
+    for (Response& r : app.analysis.responses.response)
+        r.valid = 0;
     app.loop.recomputeNeeded = true;
     app.loop.skipMatchAdjust = true;
     // The boxes are forgotten, not closed: the redraw paints over them and

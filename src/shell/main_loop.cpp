@@ -191,11 +191,14 @@ void pickElement(App& app, int key)
     drawElementLine(app, loop.currentElement, app.screen.colour ? 7 : 15);
 }
 
+// Where a pass through the loop entry starts.
+enum class EntryStep { Recompute, Menu, Status };
+
 // The loop entry, steps 1 to 8; returns the key to run (0 when none is pending).
-int loopEntry(App& app, bool fromStepSix)
+int loopEntry(App& app, EntryStep from)
 {
     LoopState& loop = app.loop;
-    if (!fromStepSix) {
+    if (from == EntryStep::Recompute) {
         const float matchBefore = app.design.band.match;
         loop.previousMatch = matchBefore;
         if (loop.recomputeNeeded) {
@@ -224,7 +227,8 @@ int loopEntry(App& app, bool fromStepSix)
         loop.designChanged = false;
     }
     const bool pendingEsc = app.ui.pendingCommand == "\x1b";
-    if (!pendingEsc && loop.lastKey != 'u' && loop.lastKey != 'r' && app.ui.popupLevel == 0)
+    if (from != EntryStep::Status && !pendingEsc && loop.lastKey != 'u' && loop.lastKey != 'r' &&
+        app.ui.popupLevel == 0)
         showMenu(app);
     if (app.ui.pendingCommand.size() != 1)
         showStatus(app, app.design.title, 12);
@@ -238,6 +242,12 @@ int loopEntry(App& app, bool fromStepSix)
     }
     app.platform.present();
     return key;
+}
+
+void clearValidFlags(App& app)
+{
+    for (Response& r : app.analysis.responses.response)
+        r.valid = 0;
 }
 
 bool isMenuFirstKey(int key)
@@ -255,7 +265,7 @@ bool isCommandLetter(int key)
 }
 
 // What the key loop does after a key.
-enum class Next { LoopEntry, StepSix, WaitKey, OtherDesign };
+enum class Next { LoopEntry, StepSix, AfterPick, WaitKey, OtherDesign };
 
 Next dispatch(App& app, int key)
 {
@@ -269,8 +279,10 @@ Next dispatch(App& app, int key)
         return Next::StepSix;
     }
     if (key == Key::Left || key == Key::Right) {
+        // The pick has just shown or closed the menu for the element's place;
+        // showing it again at the loop entry would cover the element.
         pickElement(app, key);
-        return Next::StepSix;
+        return Next::AfterPick;
     }
     if (key == Key::F10 && app.screen.hiRes) {
         if (app.ui.printScreenHook)
@@ -292,6 +304,12 @@ Next dispatch(App& app, int key)
     case 'z':
         closeTwoPopups(app);
         optimise(app, raw == "Z" ? EndBeep::On : EndBeep::Off);
+        // The search's own analyses filled the other pattern bank with trial
+        // designs; analyse the best design again so that the sketches and
+        // figures are its own.  The search has just re-tuned the match.
+        clearValidFlags(app);
+        loop.recomputeNeeded = true;
+        loop.skipMatchAdjust = true;
         return Next::LoopEntry;
     case 'u': undo(app, raw == "U" ? HistoryJump::ToEnd : HistoryJump::OneStep); return Next::LoopEntry;
     case 'r': redo(app, raw == "R" ? HistoryJump::ToEnd : HistoryJump::OneStep); return Next::LoopEntry;
@@ -329,8 +347,12 @@ LoopExit commandLoop(App& app)
     Next next = Next::LoopEntry;
     for (;;) {
         int key = 0;
-        if (next == Next::LoopEntry || next == Next::StepSix)
-            key = loopEntry(app, next == Next::StepSix);
+        if (next == Next::LoopEntry)
+            key = loopEntry(app, EntryStep::Recompute);
+        else if (next == Next::StepSix)
+            key = loopEntry(app, EntryStep::Menu);
+        else if (next == Next::AfterPick)
+            key = loopEntry(app, EntryStep::Status);
         if (key == 0) {
             app.platform.present();
             key = readKeyBlocking(app);
@@ -413,8 +435,7 @@ void refreshResponses(App& app)
     }
     computeSwr(app);
     redrawMainScreen(app);
-    for (int f = 1; f <= 4; ++f)
-        r[static_cast<std::size_t>(f)].valid = 0;
+    clearValidFlags(app);
 }
 
 void runMainSequence(App& app)

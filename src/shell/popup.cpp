@@ -1,7 +1,6 @@
 #include "shell/popup.h"
 
 #include "shell/app.h"
-#include "shell/errors.h"
 
 #include <algorithm>
 #include <string>
@@ -101,12 +100,12 @@ void openPopup(App& app, int row, int rows, int col, int cols) {
     if (ui.popupLevel < 3) {
         const auto level = static_cast<std::size_t>(ui.popupLevel + 1);
         if (ui.saveCapacity[level] == 0) initialisePopupAreas(app);
-        const std::size_t pixels = static_cast<std::size_t>(frame.right - frame.left + 1) *
-                                   static_cast<std::size_t>(frame.bottom - frame.top + 1);
-        if (pixels > ui.saveCapacity[level]) {
-            throw QvError(ErrorCondition::Internal, {}, "pop-up box too large for save area " + std::to_string(level));
-        }
-        ui.saveArea[level] = d.getImage(frame);
+        // Copied into the area's own storage, which keeps its reservation.
+        const PixelImage under = d.getImage(frame);
+        PixelImage& area = ui.saveArea[level];
+        area.width = under.width;
+        area.height = under.height;
+        area.pixels.assign(under.pixels.begin(), under.pixels.end());
         ui.saveCorner[level] = Pixel{frame.left, frame.top};
         ++ui.popupLevel;
     }

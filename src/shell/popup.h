@@ -22,11 +22,10 @@ struct ScreenGeometry;
 PixelRect popupRect(const ScreenGeometry& screen, int row, int rows, int col, int cols);
 
 // Sizes the three save areas for the screen geometry in use: levels 1 and 2
-// hold a menu box (4 rows by 14 columns), level 3 the notes box (16 by 52).
-// A box larger than its level's area raises the internal error, as the
-// program's fixed save areas did.  The program opens its dialogs over the two
-// menu boxes (level 3); a test that opens a large dialog on a bare screen
-// opens the two menu boxes first, or sets app.ui.popupLevel = 2.
+// hold a menu box (4 rows by 14 columns), level 3 the notes box (16 by 52),
+// the largest box each level opens when the dialogs open over the menu.  A
+// larger box (a dialog on a screen without the menu, after Esc) still saves
+// and restores its pixels: the area grows instead of ending the program.
 void initialisePopupAreas(App& app);
 
 // Opens a box: saves the pixels under it (levels 1..3), draws its frame in

@@ -26,6 +26,8 @@ struct ProgramExit {
 // Clears the screen, restores the default palette on a colour display and
 // ends the program with status 0.
 [[noreturn]] void exitProgram(App& app);
+// The screen part of the exit alone (clear, default palette in colour).
+void clearScreenForExit(App& app);
 
 // The adapter table's row for a graphics mode (Ega, Hercules, EgaMono, Cga).
 ScreenGeometry adapterGeometry(VideoMode mode);

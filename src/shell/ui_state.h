@@ -19,8 +19,8 @@ struct UiState {
     std::int16_t popupLevel = 0;
     std::array<PixelImage, 4> saveArea{};
     std::array<Pixel, 4> saveCorner{};
-    // Pixels each level can save; sized at start-up to the largest box that
-    // level opens (the menu boxes at levels 1 and 2, the notes box at level 3).
+    // Pixels reserved per level at start-up: the largest box that level opens
+    // (the menu boxes at levels 1 and 2, the notes box at level 3).
     std::array<std::size_t, 4> saveCapacity{};
 
     // Status line: the last text shown (empty at start so the first call

@@ -3,6 +3,7 @@
 // built from the plain kernels, the cache against a fresh solve, and the
 // computation-error cases.
 
+#include "analysis/fast_trig.h"
 #include "analysis_fixture.h"
 #include "shell/errors.h"
 
@@ -23,6 +24,16 @@ using cd = std::complex<double>;
 void unitWavelength(AnalysisFixture& fx) {
     fx.setBand(0.0, 299.8, 0.0);
     setAnalysisFrequency(*fx.app, kFrequencyMid);
+}
+
+TEST(FastSinCos, AgreesWithTheLibraryOverTheSolversRange) {
+    double worst = 0.0;
+    for (double x = -2000.0; x <= 2000.0; x += 0.0137) {
+        double s, c;
+        fast::sinCos(x, s, c);
+        worst = std::max({worst, std::fabs(s - std::sin(x)), std::fabs(c - std::cos(x))});
+    }
+    EXPECT_TRUE(worst <= 1e-12) << worst;
 }
 
 // The rational approximations used from x = 1 on are good to about 1e-4.

@@ -66,24 +66,35 @@ CrossCheck check(const Case& c, const std::string& program) {
     return runCrossCheck(*app, program);
 }
 
+// |QV - NEC| per figure, with where each came from.
 struct Differences {
-    std::map<std::string, std::vector<double>> byFigure;
-    void add(const std::string& figure, double d) { byFigure[figure].push_back(std::abs(d)); }
+    std::map<std::string, std::vector<std::pair<double, std::string>>> byFigure;
+    void add(const std::string& figure, double d, const std::string& where) {
+        byFigure[figure].push_back({std::abs(d), where});
+    }
 };
 
 void printSummary(const Differences& diffs) {
-    std::printf("%-22s %8s %8s %6s\n", "figure", "median", "largest", "count");
+    std::printf("%-26s %8s %8s %6s  largest at\n", "figure", "median", "largest", "count");
     for (const auto& [figure, values] : diffs.byFigure) {
-        std::vector<double> v = values;
+        auto v = values;
         std::sort(v.begin(), v.end());
-        const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
-        std::printf("%-22s %8.3f %8.3f %6zu\n", figure.c_str(), median, v.back(), v.size());
+        const std::size_t n = v.size();
+        const double median = n % 2 ? v[n / 2].first : (v[n / 2 - 1].first + v[n / 2].first) / 2.0;
+        std::printf("%-26s %8.3f %8.3f %6zu  %s\n", figure.c_str(), median, v.back().first, n,
+                    v.back().second.c_str());
     }
 }
 
+// The long 70 cm design (20 elements, directors close to resonance at the top
+// of its band) is where one sinusoidal current per element is least exact:
+// there QV and NEC-2 part by up to 2.8 dB of gain, 5.6 dB of F/B and 15 ohms.
+// It is held to these wider bounds, and --crosscheck must flag it.
+constexpr const char* kLongYagi = "20EL70CM.YAG";
+constexpr CrossTolerances kLongYagiBounds{3.5, 7.0, 7.0, 3.0, 0.8, 18.0};
+
 void compare(const std::vector<Case>& cases, Differences& diffs) {
     const std::string program = nec2c();
-    const CrossTolerances& t = kCrossTolerances;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const CrossCheck result = check(c, program);
@@ -93,6 +104,12 @@ void compare(const std::vector<Case>& cases, Differences& diffs) {
                                                         : "");
         std::printf("%s", crossCheckText(result).c_str());
         ASSERT_FALSE(result.rows.empty());
+        const bool longYagi = c.file == kLongYagi;
+        const CrossTolerances& t = longYagi ? kLongYagiBounds : kCrossTolerances;
+        if (longYagi)
+            EXPECT_TRUE(result.anyFlag()) << "the long design's differences are not flagged";
+        else
+            EXPECT_FALSE(result.anyFlag());
         for (const CrossRow& r : result.rows) {
             SCOPED_TRACE(r.name);
             const double dGain = r.qv.gainDbi - r.nec.gainDbi;
@@ -100,15 +117,24 @@ void compare(const std::vector<Case>& cases, Differences& diffs) {
             const double dPeak = r.qv.frontToBackPeakDb - r.nec.frontToBackPeakDb;
             const double dR = r.qv.resistance - r.nec.resistance;
             const double dX = r.qv.reactance - r.nec.reactance;
-            diffs.add("gain dB", dGain);
-            diffs.add("F/B average dB", dAverage);
-            diffs.add("F/B peak dB", dPeak);
-            diffs.add("R ohm", dR);
-            diffs.add("X ohm", dX);
+            const std::string where = c.file + " " + r.name + (c.plane == 0 ? " H" : " E");
+            const std::string prefix = longYagi ? "long design " : "";
+            diffs.add(prefix + "gain dB", dGain, where);
+            diffs.add(prefix + "F/B average dB", dAverage, where);
+            diffs.add(prefix + "F/B peak dB", dPeak, where);
+            diffs.add(prefix + "R ohm", dR, where);
+            diffs.add(prefix + "X ohm", dX, where);
+            if (r.hasPhysical) {
+                // For information: nec2c on the physical tubing (not asserted).
+                diffs.add("taper gain dB", r.qv.gainDbi - r.necPhysical.gainDbi, where);
+                diffs.add("taper F/B avg dB", r.qv.frontToBackAverageDb - r.necPhysical.frontToBackAverageDb, where);
+                diffs.add("taper R ohm", r.qv.resistance - r.necPhysical.resistance, where);
+                diffs.add("taper X ohm", r.qv.reactance - r.necPhysical.reactance, where);
+            }
             EXPECT_TRUE(std::abs(dGain) <= t.gainDb) << dGain;
             EXPECT_TRUE(std::abs(dAverage) <= t.frontToBackAverageDb) << dAverage;
             EXPECT_TRUE(std::abs(dPeak) <= t.frontToBackPeakDb) << dPeak;
-            EXPECT_TRUE(std::abs(dR) <= t.resistanceOhm) << dR;
+            EXPECT_TRUE(std::abs(dR) <= t.resistanceTolerance(r.nec.resistance)) << dR;
             EXPECT_TRUE(std::abs(dX) <= t.reactanceOhm) << dX;
         }
     }

@@ -333,3 +333,48 @@ TEST_F(ReaderTest, LoadDesignFileResetsTheDefaultsFirst) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(Units, SetUnitsFillsEveryField) {
+    HeadlessPlatform platform("");
+    App app(platform);
+    app.design.wavelength = 2.0f;
+    struct Case {
+        int code;
+        const char* name;
+        const char* mark;
+        float length, large, diameter;
+        const char* largeMark;
+        const char* diameterMark;
+    };
+    const Case cases[] = {
+        {0, "millimeters", "mm", 1000, 1, 1000, "m", "mm"},
+        {1, "centimeters", "cm", 100, 1, 1000, "m", "mm"},
+        {2, "meters", "m", 1, 1, 1000, "m", "mm"},
+        {3, "feet", "'", 3.280833f, 3.280833f, 39.37f, "'", "\""},
+        {4, "inches", "\"", 39.37f, 3.280833f, 39.37f, "'", "\""},
+        {5, "wavelengths", "w", 0.5f, 0.5f, 0.5f, "w", "w"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUnits(app, c.code);
+        EXPECT_EQ(static_cast<int>(app.units.code), c.code);
+        EXPECT_EQ(app.units.name, c.name);
+        EXPECT_EQ(app.units.mark, c.mark);
+        EXPECT_FLOAT_EQ(app.units.lengthPerMetre, c.length);
+        EXPECT_FLOAT_EQ(app.units.largePerMetre, c.large);
+        EXPECT_FLOAT_EQ(app.units.diameterPerMetre, c.diameter);
+        EXPECT_EQ(app.units.largeMark, c.largeMark);
+        EXPECT_EQ(app.units.diameterMark, c.diameterMark);
+    }
+    // Any other code leaves the units as they are.
+    setUnits(app, 2);
+    setUnits(app, 6);
+    setUnits(app, -1);
+    EXPECT_EQ(app.units.name, "meters");
+}
+
+} // namespace
+} // namespace qv

@@ -124,7 +124,7 @@ TEST_F(WriterTest, HandWrittenExamplesBecomeStableCanonicalFiles) {
 TEST_F(WriterTest, GoldenCanonicalForm) {
     read("Golden\r\nKLM 230 50\r\nHeight 30'\r\nCopper tube\r\n"
          "14 14.1 14.2 14.05 MHz\r\n4 elements, feet\r\n"
-         " 1in 0.75in\r\n0 8 2.9\r\n5 7.5 2.5\r\n 0.5in\r\n12.25 10\r\n22.5 9.75\r\nFirst note\r\n\r\nLast note\r\n");
+         " 1in 0.75in\r\n0 12 5.4\r\n5 11.5 5\r\n 0.5in\r\n12.25 16.5\r\n22.5 16.1\r\nFirst note\r\n\r\nLast note\r\n");
     useUnits(3);
     app.options.taperedOutputFile = 1;
     writeDesign(app, "GOLDEN.YAG");
@@ -135,12 +135,12 @@ TEST_F(WriterTest, GoldenCanonicalForm) {
         "Copper tube\r\n"
         "14.000 14.100 14.200 14.050 MHz\r\n"
         "4 elements, feet\r\n"
-        "            1.0000\"   0.7500\"\r\n"
-        " 0.0000    8.0000    2.9000 \r\n"
-        " 5.0000    7.5000    2.5000 \r\n"
-        "            0.5000\"\r\n"
-        "12.2500   10.0000 \r\n"
-        "22.5000    9.7500 \r\n"
+        "           1.0000\"   0.7500\"\r\n"
+        " 0.0000   12.0000    5.4000 \r\n"
+        " 5.0000   11.5000    5.0000 \r\n"
+        "           0.5000\"\r\n"
+        "12.2500   16.5000 \r\n"
+        "22.5000   16.1000 \r\n"
         "First note\r\n"
         "\r\n"
         "Last note\r\n";
@@ -149,25 +149,23 @@ TEST_F(WriterTest, GoldenCanonicalForm) {
 
 TEST_F(WriterTest, DiameterSuffixAndColumnsByUnit) {
     // 144 MHz, 6 mm rods, a boom of 1.234 m.
-    const std::string design = "T\r\n144.0\r\n2 elements, m\r\n6mm\r\n0 0.5\r\n1.234 0.48\r\nStacked 3m\r\n";
+    const std::string design = "T\r\nStacked 3m\r\n144.0\r\n2 elements, m\r\n6mm\r\n0 0.5\r\n1.234 0.48\r\n";
     struct Case {
         int code;
         const char* expected;
     };
     const Case cases[] = {
         {0, "T\r\nStacked 3000.000\r\n144.000 MHz\r\n2 elements, millimeters\r\n"
-            "          6.0000 \r\n   0.0000  500.0000 \r\n1234.0000  480.0000 \r\n"},
+            "             6.0000 \r\n   0.0000  500.0000 \r\n1234.0000  480.0000 \r\n"},
         {1, "T\r\nStacked 300.000\r\n144.000 MHz\r\n2 elements, centimeters\r\n"
-            "         6.0000mm\r\n  0.0000   50.0000  \r\n123.4000   48.0000  \r\n"},
+            "            6.0000mm\r\n  0.0000   50.0000  \r\n123.4000   48.0000  \r\n"},
         {2, "T\r\nStacked 3.000\r\n144.000 MHz\r\n2 elements, meters\r\n"
-            "       6.0000mm\r\n0.0000    0.5000  \r\n1.2340    0.4800  \r\n"},
+            "          6.0000mm\r\n0.0000    0.5000  \r\n1.2340    0.4800  \r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         useUnits(2);
-        std::string text = design;
-        text.insert(text.find("0 0.5"), "");
-        read(text);
+        read(design);
         useUnits(c.code);
         EXPECT_EQ(designFileText(app, "X.YAG"), c.expected);
     }
@@ -177,7 +175,7 @@ TEST_F(WriterTest, SingleFrequencyDropsTheMatchFrequencyAndDefaultsAreOmitted) {
     read("T\r\n6061-T6\r\n0 14.1 0 14.05\r\n1 elements, inches\r\n1\r\n0 200\r\n");
     EXPECT_FALSE(app.design.band.bandMode());
     const std::string text = designFileText(app, "X.YAG");
-    EXPECT_EQ(text, "T\r\n14.100 MHz\r\n1 elements, inches\r\n         1.0000 \r\n0.0000  200.0000 \r\n");
+    EXPECT_EQ(text, "T\r\n14.100 MHz\r\n1 elements, inches\r\n          1.0000 \r\n0.0000  200.0000 \r\n");
     read(text);
     EXPECT_FLOAT_EQ(app.design.band.match, app.design.band.mid);
 }
@@ -215,7 +213,6 @@ TEST_F(WriterTest, OutYagAndTheExportHook) {
 }
 
 TEST_F(WriterTest, PrinterPortGetsTheSetUpCodesUnlessALaserPrinter) {
-    setenv("QV_LPT1", "", 1);
     unsetenv("QV_LPT1");
     unsetenv("QV_LPT2");
     read("Listing\r\n14.1\r\n1 elements, inches\r\n 1 0.75\r\n0 100 100\r\n");

@@ -45,7 +45,9 @@ TEST(Taper, EqualDiametersGiveTheUniformElement) {
         Element e = makeElement({{0.025f, 1.8f}, {0.025f, 2.0f}, {0.025f, 1.5f}});
         deriveEquivalent(e, method, kWavelength);
         EXPECT_TRUE(std::fabs(e.halfLength - 5.3f) <= 1e-4f * 5.3f) << e.halfLength;
-        EXPECT_TRUE(std::fabs(e.radius - 0.0125f) <= 1e-3f * 0.0125f) << e.radius;
+        // W6QHS's fitted constants leave the radius of a plain wire a few
+        // tenths of a per cent off; the other two methods are exact.
+        EXPECT_TRUE(std::fabs(e.radius - 0.0125f) <= 5e-3f * 0.0125f) << e.radius;
     }
     // W2PV and Mod W2PV give exactly H for equal diameters.
     for (TaperMethod method : {TaperMethod::W2PV, TaperMethod::ModW2PV}) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace qv {
@@ -126,6 +127,16 @@ TEST(FieldForm, TypedValuesAgainstThePicture) {
         EXPECT_EQ(h.platform->bellCount(), c.bells);
         EXPECT_EQ(form.currentField, c.current);
     }
+}
+
+TEST(FieldForm, ValueTooWideForThePictureShowsTheOverflowForm) {
+    UiHarness h("{Esc}");
+    FieldForm form = frequencyForm();
+    form.fields[2].value = 123456.0f;
+    form.fields[3].value = -999.5f;
+    editFields(*h.app, form, FormReturn::OnEscape);
+    EXPECT_EQ(h.row(11).substr(29, 21), "Mid   %123456.000 MHz");
+    EXPECT_EQ(h.row(12).substr(29, 18), "High  -999.500 MHz");
 }
 
 TEST(FieldForm, RefusedValueIsShownAgainAndChangesAreKeptOnEsc) {

@@ -1,6 +1,6 @@
 #pragma once
-// Designs built in code for the optimiser's tests and benchmark, a platform
-// without a screen or keyboard, and the settling that the command loop does
+// Designs built in code for the optimiser's and the match dialog's tests, a
+// headless screen for the dialogs, and the settling that the command loop does
 // before it waits for a command (analyses, SWR, match re-tuning, snapshot and
 // merit).
 
@@ -11,7 +11,10 @@
 #include "optimiser/search.h"
 #include "optimiser/tradeoffs.h"
 #include "shell/app.h"
+#include "shell/popup.h"
 #include "shell/settings.h"
+#include "shell/startup.h"
+#include "platform/headless/headless_platform.h"
 
 #include <algorithm>
 #include <functional>
@@ -19,16 +22,6 @@
 #include <stdexcept>
 
 namespace qv::fixture {
-
-// A platform with no keys waiting (a test that waits for a key fails).
-class QuietPlatform : public Platform {
-public:
-    QuietPlatform() : Platform(Adapter::Ega) {}
-    RawKey pollKey() override { return {}; }
-    RawKey waitForKey() override { throw std::runtime_error("the test waited for a key"); }
-    void bell() override { ++bells; }
-    int bells = 0;
-};
 
 enum class Band { Single, Whole };
 enum class Quality { Tuned, Mediocre };
@@ -100,7 +93,10 @@ inline void buildYagi(App& app, const YagiSpec& spec) {
 }
 
 // What the command loop does after a change before it waits for a key.
+// The keyboard is not polled meanwhile, so a test's key script stays whole.
 inline void settle(App& app) {
+    auto keys = std::move(app.analysis.pollKey);
+    app.analysis.pollKey = [](App&) { return 0; };
     if (app.design.band.bandMode()) {
         analyseLow(app);
         analyseHigh(app);
@@ -113,6 +109,7 @@ inline void settle(App& app) {
     adjustMatchFrequency(app, MatchMessage::Hidden);
     restoreSnapshotCurrents(app);
     evaluateMeritAndSave(app);
+    app.analysis.pollKey = std::move(keys);
 }
 
 // The merit of the design as it stands, analysed at the optimisation
@@ -140,5 +137,24 @@ inline void keyAfterPolls(App& app, int polls, int key) {
         return polls > 0 && *count == polls ? key : 0;
     };
 }
+
+// A headless App on the EGA screen with a key script, for the dialogs.  When
+// the script is used up the dialog's key wait throws KeyScriptEnded, with the
+// dialog still on the screen.
+struct ScreenApp {
+    HeadlessPlatform platform;
+    App app{platform};
+    explicit ScreenApp(const std::string& keys) : platform(keys, ScriptEnd::Throw) {
+        platform.enterMode(VideoMode::Ega);
+        app.screen = adapterGeometry(VideoMode::Ega);
+        initialisePopupAreas(app);
+    }
+    // The two menu boxes that frame every dialog (the dialog's box is level 3).
+    void openMenu() {
+        openPopup(app, 2, 4, 3, 14);
+        openPopup(app, 2, 4, 20, 14);
+    }
+    std::string row(int r) { return app.display().readBackText()[static_cast<std::size_t>(r - 1)]; }
+};
 
 } // namespace qv::fixture

@@ -1,6 +1,7 @@
 // Drawing primitives of the framebuffer against small golden pixel patterns,
 // and the text cells with their read-back.
 
+#include "platform/cp437.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -380,7 +381,7 @@ TEST(DisplayText, HerculesCellsRepeatTheEighthColumnForLineDrawing)
     EXPECT_EQ(rowPattern(d, lineRow, 0, 18), std::string(18, '#'));
     for (int y = 14; y < 28; ++y)
         EXPECT_EQ(d.pointAt(Pixel{8, y}), 0) << y; // ordinary letters keep a blank ninth column
-    EXPECT_EQ(d.readBackText()[0].substr(0, 2), "──");
+    EXPECT_EQ(d.readBackText()[0].substr(0, 6), "──"); // three bytes each in UTF-8
     // Row 25 is cut to 12 of its 14 pixel rows, and still reads back.
     d.writeText(Cell{25, 1}, "Yagi 12");
     EXPECT_EQ(d.readBackText()[24].substr(0, 7), "Yagi 12");
@@ -425,6 +426,43 @@ TEST(DisplayText, ClearScreenHomesTheCursor)
     EXPECT_EQ(countSet(d), 0);
     EXPECT_EQ(d.cursor().row, 1);
     EXPECT_EQ(d.cursor().col, 1);
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+// The characters the screens are made of read back as themselves in every
+// cell size (the fonts fold double box lines onto single ones, and the 8-line
+// font draws some Greek letters as box corners; the generated table repairs both).
+TEST(DisplayText, ScreenCharactersAreToldApartInEveryCellSize)
+{
+    std::vector<int> codes;
+    for (int c = 0x21; c < 0x7F; ++c) codes.push_back(c);
+    for (int c = 0xB3; c <= 0xDA; ++c) codes.push_back(c);
+    for (int c : {24, 25, 26, 27, 175, 248, 234, 230, 196, 0xE2, 0xE1, 0xE0}) codes.push_back(c);
+    for (VideoMode mode : {VideoMode::Ega, VideoMode::Hercules, VideoMode::Cga}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Display d;
+        d.setMode(mode);
+        std::string expected;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            const int row = 1 + static_cast<int>(i / 80), col = 1 + static_cast<int>(i % 80);
+            d.writeText(Cell{row, col}, std::string(1, static_cast<char>(codes[i])));
+        }
+        const auto lines = d.readBackText();
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            // Walk to character i % 80 of its line (UTF-8: count lead bytes).
+            const std::string& line = lines[i / 80];
+            std::size_t at = 0;
+            for (std::size_t n = 0; n < i % 80; ++n)
+                do ++at; while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80);
+            const std::string want = cp437ToUtf8(static_cast<std::uint8_t>(codes[i]));
+            EXPECT_EQ(line.substr(at, want.size()), want) << "code " << codes[i];
+        }
+    }
 }
 
 } // namespace

@@ -123,7 +123,7 @@ protected:
 TEST_F(DumpDir, DumpsAtTheirPlaceAndAtShutdown)
 {
     const std::string prefix = (dir / "run").string();
-    HeadlessPlatform p("x{Dump menu}y", ScriptEnd::Throw, Adapter::Ega, prefix);
+    HeadlessPlatform p("x{Dump menu}y{Dump last}", ScriptEnd::Throw, Adapter::Ega, prefix);
     ASSERT_TRUE(p.enterMode(VideoMode::Ega));
     p.display().writeText(Cell{1, 1}, "Before");
     EXPECT_EQ(p.waitForKey(), ch('x'));
@@ -153,6 +153,7 @@ TEST_F(DumpDir, DumpsAtTheirPlaceAndAtShutdown)
     EXPECT_EQ(be32(16), 640);
     EXPECT_EQ(be32(20), 350);
     EXPECT_TRUE(fs::exists(dir / "run-menu.png"));
+    EXPECT_EQ(read("run-last.txt"), final); // a dump after the last key is taken at the end
 }
 
 TEST_F(DumpDir, EndOfScriptWritesTheDumpAndExitsWithStatus3)

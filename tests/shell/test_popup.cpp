@@ -1,8 +1,6 @@
 // Pop-up boxes and the status line on the headless EGA screen.
 #include "ui_fixture.h"
 
-#include "shell/errors.h"
-
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -98,15 +96,16 @@ TEST(Popup, CloseTwoClosesTheMenuPairAndNothingWhenNoBoxIsOpen) {
     EXPECT_EQ(pixelsOf(h.display()), original);
 }
 
-TEST(Popup, ABoxLargerThanItsLevelsSaveAreaIsAnInternalError) {
+TEST(Popup, ABoxLargerThanItsLevelsReservedAreaStillRestores) {
+    // The help box on a screen without the menu (after Esc) opens at level 1.
     UiHarness h("");
-    try {
-        openPopup(*h.app, 5, 16, 15, 52); // the notes box does not fit level 1
-        FAIL() << "no error";
-    } catch (const QvError& e) {
-        EXPECT_EQ(e.condition(), ErrorCondition::Internal);
-    }
-    EXPECT_EQ(h.app->ui.popupLevel, 0);
+    paintBackground(h.display());
+    const auto original = pixelsOf(h.display());
+    openPopup(*h.app, 6, 14, 32, 18);
+    EXPECT_EQ(h.app->ui.popupLevel, 1);
+    EXPECT_NE(pixelsOf(h.display()), original);
+    closePopup(*h.app);
+    EXPECT_EQ(pixelsOf(h.display()), original);
 }
 
 TEST(Popup, MonochromeFramesUseTheBoxColourOfTheAdapter) {

@@ -114,6 +114,7 @@ void HeadlessPlatform::shutdown()
     if (m_finalDumpWritten)
         return;
     m_finalDumpWritten = true;
+    runDumps(); // a {Dump NAME} right at the end of the script shows the last screen
     if (!m_dumpPrefix.empty())
         writeDump(m_dumpPrefix);
 }

@@ -15,9 +15,15 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -28,6 +34,24 @@ constexpr Uint64 pumpIntervalMs = 4;
 constexpr Uint64 presentIntervalMs = 16;
 
 RawKey extended(int scan) { return RawKey{'\0', static_cast<char>(scan)}; }
+
+// Whether a sound output may exist.  Without one, opening SDL audio only makes
+// the sound libraries print errors on stderr, so the bell stays silent.
+bool soundOutputLikely()
+{
+    if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER"))
+        return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        struct stat st {};
+        const std::string dir = runtime;
+        if (::stat((dir + "/pulse/native").c_str(), &st) == 0 || ::stat((dir + "/pipewire-0").c_str(), &st) == 0)
+            return true;
+    }
+    std::ifstream cards("/proc/asound/cards");
+    std::string first;
+    std::getline(cards, first);
+    return cards && first.find("no soundcards") == std::string::npos && !first.empty();
+}
 
 int letterScanCode(SDL_Keycode k)
 {
@@ -41,9 +65,12 @@ int letterScanCode(SDL_Keycode k)
 struct SdlPlatform::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    SDL_Texture* texture = nullptr; // the page, one texel per pixel
     int textureWidth = 0;
     int textureHeight = 0;
+    SDL_Texture* sharp = nullptr;   // the page enlarged by whole numbers, smoothed onto the window
+    int sharpWidth = 0;
+    int sharpHeight = 0;
     std::deque<RawKey> keys;
     Uint64 lastPump = 0;
     Uint64 lastPresent = 0;
@@ -53,10 +80,14 @@ struct SdlPlatform::Impl {
     SDL_AudioDeviceID audio = 0;
     bool audioTried = false;
     std::vector<Uint32> argb;
+    // The character of the last Ctrl or Alt combination: its text input, if
+    // any follows, is not a key of its own.
+    char combinationText = 0;
 
     ~Impl()
     {
         if (audio) SDL_CloseAudioDevice(audio);
+        if (sharp) SDL_DestroyTexture(sharp);
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
@@ -93,6 +124,9 @@ struct SdlPlatform::Impl {
         const bool alt = (mod & KMOD_ALT) != 0 && (mod & KMOD_MODE) == 0;
         const bool numLock = (mod & KMOD_NUM) != 0;
         const SDL_Keycode k = key.sym;
+        combinationText = 0;
+        if ((ctrl || alt) && k < 128 && std::isalnum(static_cast<int>(k)))
+            combinationText = static_cast<char>(k);
         if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && alt) {
             fullScreen = !fullScreen;
             SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -162,6 +196,11 @@ struct SdlPlatform::Impl {
     void textInput(const char* utf8)
     {
         // Ctrl and Alt combinations were delivered as key-down events.
+        const char combination = combinationText;
+        combinationText = 0;
+        if (combination && utf8[0] && !utf8[1] &&
+            std::tolower(static_cast<unsigned char>(utf8[0])) == std::tolower(static_cast<unsigned char>(combination)))
+            return;
         const SDL_Keymod mod = SDL_GetModState();
         if ((mod & KMOD_CTRL) != 0 || ((mod & KMOD_ALT) != 0 && (mod & KMOD_MODE) == 0))
             return;
@@ -196,6 +235,8 @@ struct SdlPlatform::Impl {
         if (!texture || w != textureWidth || h != textureHeight) {
             if (texture) SDL_DestroyTexture(texture);
             texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            if (texture)
+                SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
             textureWidth = w;
             textureHeight = h;
         }
@@ -219,10 +260,31 @@ struct SdlPlatform::Impl {
             boxH = outW * 3 / 4;
         }
         const SDL_Rect dst{(outW - boxW) / 2, (outH - boxH) / 2, boxW, boxH};
+        // A 350-line page does not fill 480 rows evenly: enlarge it by whole
+        // numbers first (sharp), then smooth the small rest, so that rows stay
+        // even without blurring the text.
+        SDL_Texture* shown = texture;
+        const int kx = std::max(1, (boxW + w - 1) / w), ky = std::max(1, (boxH + h - 1) / h);
+        const bool exact = boxW == w * kx && boxH == h * ky;
+        if (texture && !exact && SDL_RenderTargetSupported(renderer)) {
+            if (!sharp || sharpWidth != w * kx || sharpHeight != h * ky) {
+                if (sharp) SDL_DestroyTexture(sharp);
+                sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w * kx, h * ky);
+                if (sharp)
+                    SDL_SetTextureScaleMode(sharp, SDL_ScaleModeLinear);
+                sharpWidth = w * kx;
+                sharpHeight = h * ky;
+            }
+            if (sharp && SDL_SetRenderTarget(renderer, sharp) == 0) {
+                SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+                SDL_SetRenderTarget(renderer, nullptr);
+                shown = sharp;
+            }
+        }
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        if (texture)
-            SDL_RenderCopy(renderer, texture, nullptr, &dst);
+        if (shown)
+            SDL_RenderCopy(renderer, shown, nullptr, &dst);
         SDL_RenderPresent(renderer);
         lastPresent = SDL_GetTicks64();
         presentPending = false;
@@ -318,7 +380,7 @@ void SdlPlatform::bell()
     Impl& impl = *m_impl;
     if (!impl.audioTried) {
         impl.audioTried = true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        if (soundOutputLikely() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
             SDL_AudioSpec want{};
             want.freq = 22050;
             want.format = AUDIO_S16SYS;

@@ -1,0 +1,102 @@
+// Whole optimisations, run to convergence as the Optimize command runs them:
+// a 3-element design at one frequency, and a 6-element and a 12-element
+// design optimised over the whole band.  Each run starts again from the
+// design as loaded; the counters give the analyses and trial steps per run.
+
+#include "analysis/analysis.h"
+#include "cli/report.h"
+#include "design/design_file.h"
+#include "editing/snapshot.h"
+#include "optimiser/search.h"
+#include "platform/headless/headless_platform.h"
+#include "shell/app.h"
+#include "shell/settings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace qv;
+
+enum class Shape { SingleFrequency, WholeBand };
+
+struct Case {
+    const char* file;
+    Shape shape;
+    float low = 0.0f; // a band given to a single-frequency example
+    float high = 0.0f;
+};
+
+struct OptimiseBench {
+    HeadlessPlatform platform{""};
+    std::unique_ptr<App> app = std::make_unique<App>(platform);
+    Design loaded;
+
+    explicit OptimiseBench(const Case& c) {
+        App& a = *app;
+        computeTradeoffFactors(a);
+        a.options.optimizationFrequency = c.shape == Shape::WholeBand ? 1 : 0;
+        loadDesignForTool(a, std::string(QV_SOURCE_DIR) + "/examples/" + c.file);
+        if (c.shape == Shape::SingleFrequency) {
+            a.design.band.low = 0.0f;
+            a.design.band.high = 0.0f;
+        } else if (c.low != 0.0f) {
+            a.design.band.low = c.low;
+            a.design.band.high = c.high;
+        }
+        loaded = a.design;
+    }
+
+    void restart() {
+        App& a = *app;
+        a.design = loaded;
+        a.editing = EditingState{};
+        prepareAnalysis(a);
+        resetFixedMarks(a);
+        analyseAsAfterLoading(a);
+    }
+};
+
+void runOptimisation(benchmark::State& state, const Case& c) {
+    OptimiseBench bench(c);
+    double analyses = 0.0;
+    double trials = 0.0;
+    double meritGain = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.restart();
+        const double before = bench.app->optimiser.referenceMerit;
+        const std::int32_t count = bench.app->design.analysisCount;
+        state.ResumeTiming();
+        optimise(*bench.app);
+        state.PauseTiming();
+        analyses += bench.app->design.analysisCount - count;
+        trials += bench.app->optimiser.search.trials;
+        meritGain += bench.app->optimiser.referenceMerit - before;
+        state.ResumeTiming();
+    }
+    state.counters["analyses"] = benchmark::Counter(analyses, benchmark::Counter::kAvgIterations);
+    state.counters["trials"] = benchmark::Counter(trials, benchmark::Counter::kAvgIterations);
+    state.counters["merit_gain"] = benchmark::Counter(meritGain, benchmark::Counter::kAvgIterations);
+}
+
+void BM_Optimise3ElementSingleFrequency(benchmark::State& state) {
+    runOptimisation(state, {"3EL20M.YAG", Shape::SingleFrequency});
+}
+void BM_Optimise6ElementWholeBand(benchmark::State& state) {
+    runOptimisation(state, {"6EL2M.YAG", Shape::WholeBand});
+}
+void BM_Optimise12ElementWholeBand(benchmark::State& state) {
+    runOptimisation(state, {"12EL70CM.YAG", Shape::WholeBand, 430.1f, 434.1f});
+}
+
+BENCHMARK(BM_Optimise3ElementSingleFrequency)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Optimise6ElementWholeBand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Optimise12ElementWholeBand)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,39 @@
+#pragma once
+// Runs the qv executable with an argument vector in a fresh directory and
+// collects its exit status, stdout and stderr.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv::test {
+
+struct RunResult {
+    int status = -1; // exit status, or -1 when qv did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// A directory under the test's working directory, removed with its files.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    std::string read(const std::string& name) const;
+    void write(const std::string& name, const std::string& text) const;
+
+private:
+    std::string m_path;
+};
+
+// env: extra settings ("NAME", "value"); an empty value removes the setting.
+RunResult runQv(const std::vector<std::string>& args, const std::string& directory,
+                const std::vector<std::pair<std::string, std::string>>& env = {});
+
+std::string sourcePath(const std::string& relative);
+
+} // namespace qv::test
