@@ -8,7 +8,8 @@
 // shortest wavelength of the deck, never shorter than four radii of their wire
 // where that can be helped (the thin-wire kernel wants slender segments), and
 // the centre wire always has an odd count so that its middle segment sits on
-// the feed point.  A stacked pair is two copies, the upper at the stacking
+// the feed point.  A deck is kept within 4000 segments (nec2c's matrix grows
+// with their square) by coarser segments where elements are very long.  A stacked pair is two copies, the upper at the stacking
 // distance and the lower at z = 0; an antenna above ground is one copy at its
 // height over perfect ground (GN 1).
 //
@@ -41,6 +42,8 @@
 namespace qv {
 
 namespace {
+
+constexpr int kMaxSegments = 4000;
 
 struct Section {
     double length = 0.0;
@@ -119,7 +122,7 @@ NecDeck buildNecDeck(const App& app, const NecExportOptions& options) {
     const double highest = *std::max_element(deck.frequencyMhz.begin(), deck.frequencyMhz.end());
     if (!(highest > 0.0))
         raiseError(ErrorCondition::Computation, "frequency not positive");
-    const double target = kSpeedOfLight / highest / std::max(4, options.segmentsPerWavelength);
+    double target = kSpeedOfLight / highest / std::max(4, options.segmentsPerWavelength);
 
     const GroundMode groundMode = design.ground.mode;
     const int copies = groundMode == GroundMode::Stacked ? 2 : 1;
@@ -137,50 +140,61 @@ NecDeck buildNecDeck(const App& app, const NecExportOptions& options) {
     // Centre wire tag of elements 2 and 3 per copy, and their centre segments.
     std::array<std::array<int, 2>, 2> centreTag{};
     std::array<int, 2> centreSegment{};
-    int tag = 0;
-    for (int copy = 0; copy < copies; ++copy) {
-        for (int e = 1; e <= n; ++e) {
-            const Element& element = design.elements[static_cast<std::size_t>(e)];
-            const std::vector<Section> sections = halfElementSections(element, options.tubing);
-            const double x = element.position - boomCentre;
-            const double z = copyHeight[static_cast<std::size_t>(copy)];
-            double maxRadius = 0.0;
-            for (const Section& s : sections)
-                maxRadius = std::max(maxRadius, s.radius);
-            if (groundMode == GroundMode::Height && !(z > maxRadius))
-                raiseError(ErrorCondition::Computation, "element touches the ground");
-            const int k = static_cast<int>(sections.size());
-            double inner = sections[0].length; // |y| of the inner end of the next outer section
-            std::vector<Wire> side;            // sections 2..k on the +y side
-            for (int j = 1; j < k; ++j) {
-                const Section& s = sections[static_cast<std::size_t>(j)];
-                side.push_back({0, segmentsFor(s.length, s.radius, target), x, inner, inner + s.length, z, s.radius});
-                inner += s.length;
-            }
-            // -y side, outermost first.
-            for (int j = k - 2; j >= 0; --j) {
-                Wire w = side[static_cast<std::size_t>(j)];
-                std::swap(w.y1, w.y2);
-                w.y1 = -w.y1;
-                w.y2 = -w.y2;
-                w.tag = ++tag;
-                wires.push_back(w);
-            }
-            Wire centre{0, 0, x, -sections[0].length, sections[0].length, z, sections[0].radius};
-            centre.segments = segmentsFor(2.0 * sections[0].length, sections[0].radius, target);
-            if (centre.segments % 2 == 0)
-                ++centre.segments;
-            centre.tag = ++tag;
-            wires.push_back(centre);
-            if (e == 2 || e == 3) {
-                centreTag[static_cast<std::size_t>(copy)][static_cast<std::size_t>(e - 2)] = centre.tag;
-                centreSegment[static_cast<std::size_t>(e - 2)] = (centre.segments + 1) / 2;
-            }
-            for (Wire w : side) {
-                w.tag = ++tag;
-                wires.push_back(w);
+    // A deck too large for nec2c's dense matrix (elements many wavelengths
+    // long) is segmented more coarsely until it fits.
+    for (int attempt = 0;; ++attempt) {
+        wires.clear();
+        int tag = 0;
+        for (int copy = 0; copy < copies; ++copy) {
+            for (int e = 1; e <= n; ++e) {
+                const Element& element = design.elements[static_cast<std::size_t>(e)];
+                const std::vector<Section> sections = halfElementSections(element, options.tubing);
+                const double x = element.position - boomCentre;
+                const double z = copyHeight[static_cast<std::size_t>(copy)];
+                double maxRadius = 0.0;
+                for (const Section& s : sections)
+                    maxRadius = std::max(maxRadius, s.radius);
+                if (groundMode == GroundMode::Height && !(z > maxRadius))
+                    raiseError(ErrorCondition::Computation, "element touches the ground");
+                const int k = static_cast<int>(sections.size());
+                double inner = sections[0].length; // |y| of the inner end of the next outer section
+                std::vector<Wire> side;            // sections 2..k on the +y side
+                for (int j = 1; j < k; ++j) {
+                    const Section& s = sections[static_cast<std::size_t>(j)];
+                    side.push_back({0, segmentsFor(s.length, s.radius, target), x, inner, inner + s.length, z, s.radius});
+                    inner += s.length;
+                }
+                // -y side, outermost first.
+                for (int j = k - 2; j >= 0; --j) {
+                    Wire w = side[static_cast<std::size_t>(j)];
+                    std::swap(w.y1, w.y2);
+                    w.y1 = -w.y1;
+                    w.y2 = -w.y2;
+                    w.tag = ++tag;
+                    wires.push_back(w);
+                }
+                Wire centre{0, 0, x, -sections[0].length, sections[0].length, z, sections[0].radius};
+                centre.segments = segmentsFor(2.0 * sections[0].length, sections[0].radius, target);
+                if (centre.segments % 2 == 0)
+                    ++centre.segments;
+                centre.tag = ++tag;
+                wires.push_back(centre);
+                if (e == 2 || e == 3) {
+                    centreTag[static_cast<std::size_t>(copy)][static_cast<std::size_t>(e - 2)] = centre.tag;
+                    centreSegment[static_cast<std::size_t>(e - 2)] = (centre.segments + 1) / 2;
+                }
+                for (Wire w : side) {
+                    w.tag = ++tag;
+                    wires.push_back(w);
+                }
             }
         }
+        int total = 0;
+        for (const Wire& w : wires)
+            total += w.segments;
+        if (total <= kMaxSegments || attempt >= 8)
+            break;
+        target *= 1.2 * static_cast<double>(total) / kMaxSegments;
     }
     deck.wireCount = static_cast<int>(wires.size());
     for (const Wire& w : wires)

@@ -81,7 +81,8 @@ struct FormRun {
     FormField& field(int i) { return form.fields[static_cast<std::size_t>(i)]; }
 
     void drawAll() {
-        for (int i = 1; i <= count; ++i) drawField(app, form, i);
+        for (int i = 1; i <= count; ++i)
+            drawField(app, form, i);
     }
 
     void headings() {
@@ -182,7 +183,9 @@ struct FormRun {
             key = waitKey(app);
             form.lastKey = key;
 
-            if (key == Key::Up || key == Key::Down || key == Key::Space || key == Key::Enter || key == Key::Esc) break;
+            if (key == Key::Up || key == Key::Down || key == Key::Space || key == Key::Enter ||
+                key == Key::Esc)
+                break;
             if (form.tableMode && (key == Key::Left || key == Key::Right)) break;
 
             if (key == Key::Backspace) {
@@ -233,7 +236,8 @@ struct FormRun {
             if (!digit && !minus) continue;
 
             if (!typing) {
-                writeAt(app, f.row, dc - 1, std::string(static_cast<std::size_t>(f.width) + 1, ' '), kNormalColour);
+                writeAt(app, f.row, dc - 1, std::string(static_cast<std::size_t>(f.width) + 1, ' '),
+                        kNormalColour);
                 typing = true;
             }
             const char ch = static_cast<char>(key);
@@ -283,7 +287,8 @@ struct FormRun {
             help += (cmd == 'm' || cmd == 'b') ? " Space Enter / Esc" : " Enter Esc";
         }
 
-        for (int i = 1; i <= count; ++i) deriveField(field(i));
+        for (int i = 1; i <= count; ++i)
+            deriveField(field(i));
         if (!form.skipDraw) {
             drawAll();
             if (!form.colourSample) showStatus(app, help, 5);
@@ -320,8 +325,10 @@ void deriveField(FormField& field) {
     int hashesBeforePoint = 0;
     bool point = false;
     while (end < p.size() && (p[end] == '#' || p[end] == '.')) {
-        if (p[end] == '.') point = true;
-        else if (!point) ++hashesBeforePoint;
+        if (p[end] == '.')
+            point = true;
+        else if (!point)
+            ++hashesBeforePoint;
         ++end;
     }
     field.digitColumn = static_cast<std::int16_t>(field.column + static_cast<int>(first));
@@ -342,7 +349,8 @@ void drawField(App& app, const FieldForm& form, int i) {
     const std::size_t first = static_cast<std::size_t>(field.digitColumn - field.column);
     const std::string label = p.substr(0, std::min(first, p.size()));
     const std::string number =
-        field.width > 0 ? formatPicture(p.substr(first, static_cast<std::size_t>(field.width)), field.value) : std::string();
+        field.width > 0 ? formatPicture(p.substr(first, static_cast<std::size_t>(field.width)), field.value)
+                        : std::string();
     const std::string trailing = first + static_cast<std::size_t>(field.width) < p.size()
                                      ? p.substr(first + static_cast<std::size_t>(field.width))
                                      : std::string();

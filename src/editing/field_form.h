@@ -23,9 +23,9 @@ namespace qv {
 struct App;
 
 struct FormField {
-    std::int16_t row = 1;    // text position of the picture's first character
+    std::int16_t row = 1; // text position of the picture's first character
     std::int16_t column = 1;
-    std::string picture;     // label, one numeric picture, trailing text
+    std::string picture; // label, one numeric picture, trailing text
     float value = 0.0f;
     // Derived each time the fields are drawn.
     std::int16_t digitColumn = 0; // screen column of the first "#"
@@ -38,12 +38,12 @@ struct FieldForm {
 
     std::int16_t fieldCount = 0;
     std::int16_t startField = 1;
-    std::int16_t columns = 1;     // 2 in table mode: fields 2r-1 and 2r form row r
+    std::int16_t columns = 1; // 2 in table mode: fields 2r-1 and 2r form row r
     bool returnOnChange = false;
-    bool pageMode = false;        // past the last or first row: return a page step
+    bool pageMode = false; // past the last or first row: return a page step
     bool tableMode = false;
-    std::string statusOverride;   // key help for this call only; emptied when used
-    bool skipDraw = false;        // fields already shown; cleared on entry
+    std::string statusOverride; // key help for this call only; emptied when used
+    bool skipDraw = false;      // fields already shown; cleared on entry
     // The colour selection draws the dialog as a sample: fields and marker are
     // drawn, no key is read and the status line is left alone.
     bool colourSample = false;
@@ -67,8 +67,8 @@ struct FieldForm {
     std::int16_t currentField = 1;
     std::int16_t changedField = 0; // last changed field; the field of Ins or Del
     bool escaped = false;
-    std::int16_t pageStep = 0;     // +1 / -1 after moving past the last / first row in page mode
-    KeyCode lastKey = Key::None;   // tells Ins from Del, "~" and "d" for the table
+    std::int16_t pageStep = 0;   // +1 / -1 after moving past the last / first row in page mode
+    KeyCode lastKey = Key::None; // tells Ins from Del, "~" and "d" for the table
 };
 
 enum class FormReturn {

@@ -32,6 +32,7 @@
 #include "shell/app.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace qv {

@@ -47,7 +47,9 @@ KeyCode keyCodeOf(std::string_view raw) {
     return 1000 + static_cast<unsigned char>(raw[1]);
 }
 
-KeyCode readKey(App& app) { return takeKey(app, app.platform.pollKey()); }
+KeyCode readKey(App& app) {
+    return takeKey(app, app.platform.pollKey());
+}
 
 KeyCode waitKey(App& app) {
     UiState& ui = app.ui;

@@ -44,7 +44,8 @@ void drawStatus(App& app, std::string_view text, int colour) {
     // shown by its end.
     std::string path = app.loop.designPath;
     const int room = 81 - c;
-    if (static_cast<int>(path.size()) > room) path = path.substr(path.size() - static_cast<std::size_t>(std::max(room, 0)));
+    if (static_cast<int>(path.size()) > room)
+        path = path.substr(path.size() - static_cast<std::size_t>(std::max(room, 0)));
     const int pathStart = 81 - static_cast<int>(path.size());
     if (!path.empty()) d.writeText(Cell{row, pathStart}, path);
 
@@ -87,7 +88,8 @@ void initialisePopupAreas(App& app) {
     const std::size_t notesBox = boxPixels(app.screen, 16, 52);
     ui.saveCapacity = {0, menuBox, menuBox, notesBox};
     for (int level = 1; level <= 3; ++level) {
-        ui.saveArea[static_cast<std::size_t>(level)].pixels.reserve(ui.saveCapacity[static_cast<std::size_t>(level)]);
+        ui.saveArea[static_cast<std::size_t>(level)].pixels.reserve(
+            ui.saveCapacity[static_cast<std::size_t>(level)]);
     }
 }
 
@@ -143,6 +145,8 @@ void showStatus(App& app, std::string_view text, int colour) {
     drawStatus(app, text, colour);
 }
 
-void redrawStatus(App& app) { drawStatus(app, app.ui.statusText, -1); }
+void redrawStatus(App& app) {
+    drawStatus(app, app.ui.statusText, -1);
+}
 
 } // namespace qv

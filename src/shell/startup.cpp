@@ -123,7 +123,8 @@ int runProgram(App& app, const std::vector<std::string>& args) {
 
 int runQv(int argc, char** argv) {
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
     if (!args.empty() && args[0].rfind("--", 0) == 0) return runTool(args);
 
     std::unique_ptr<Platform> platform = createPlatform();

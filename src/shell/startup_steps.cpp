@@ -44,7 +44,8 @@ ScreenGeometry adapterGeometry(VideoMode mode) {
 }
 
 bool selectGraphicsMode(App& app) {
-    static constexpr VideoMode kOrder[] = {VideoMode::Ega, VideoMode::Hercules, VideoMode::EgaMono, VideoMode::Cga};
+    static constexpr VideoMode kOrder[] = {VideoMode::Ega, VideoMode::Hercules, VideoMode::EgaMono,
+                                           VideoMode::Cga};
     // A monochrome adapter (BIOS video mode 7) never tries the colour mode.
     const std::size_t first = app.platform.biosVideoMode() == 7 ? 1 : 0;
     for (std::size_t i = first; i < std::size(kOrder); ++i) {

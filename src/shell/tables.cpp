@@ -6,10 +6,9 @@ namespace qv {
 
 namespace {
 
-constexpr std::array<float, 19> kWeightToNinety{1.0f,   .989f,  .958f,  .908f,   .842f,
-                                                .764f,  .678f,  .587f,  .496f,   .408f,
-                                                .325f,  .250f,  .184f,  .128f,   .0814f,
-                                                .0456f, .0202f, .00505f, 0.0f};
+constexpr std::array<float, 19> kWeightToNinety{1.0f,   .989f,  .958f,  .908f,   .842f, .764f, .678f,
+                                                .587f,  .496f,  .408f,  .325f,   .250f, .184f, .128f,
+                                                .0814f, .0456f, .0202f, .00505f, 0.0f};
 
 std::array<float, 37> mirroredWeights() {
     std::array<float, 37> w{};

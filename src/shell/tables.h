@@ -28,16 +28,16 @@ extern const std::array<float, 37> directionCos;
 
 // Wavenumber per metre per MHz (2 pi / 299.8) and the decibel factors.
 inline constexpr double kWavenumberFactor = 2.0 * 3.14159265358979323846 / 299.8;
-inline constexpr double kInvLn10 = 0.43429448190325182765;  // 1 / ln 10
+inline constexpr double kInvLn10 = 0.43429448190325182765;   // 1 / ln 10
 inline constexpr double kTenInvLn10 = 4.3429448190325182765; // 10 / ln 10
 
 // Special characters (code page 437) as one-character strings.
 inline constexpr std::string_view kEscString{"\x1b", 1};
-inline constexpr std::string_view kChar26{"\x1a", 1};        // right arrow glyph
+inline constexpr std::string_view kChar26{"\x1a", 1}; // right arrow glyph
 inline constexpr std::string_view kUpDownArrows{"\x18\x19", 2};
 inline constexpr std::string_view kNavigationKeys{"\x1b\x18\x19\x1a", 4}; // Esc, arrows, 26
 inline constexpr std::string_view kFullBlock{"\xdb", 1};
-inline constexpr std::string_view kMarker{"\xaf", 1};        // the field marker
+inline constexpr std::string_view kMarker{"\xaf", 1}; // the field marker
 inline constexpr std::string_view kNul{"\0", 1};
 inline constexpr std::string_view kCr{"\r", 1};
 inline constexpr std::string_view kCrLf{"\r\n", 2};
@@ -47,10 +47,10 @@ inline constexpr std::string_view kInchMark{"\"", 1};
 inline constexpr std::string_view kHotKeys{"gtfovsebmaruzpqhn"};
 
 // Bracket kinds 1..4 and match types 1..4 (index 0 unused).
-inline constexpr std::array<std::string_view, 5> kBracketNames{
-    "", "  Flat Plate   ", " Hy-Gain Clamp ", " Angle Bracket ", "Channel Bracket"};
-inline constexpr std::array<std::string_view, 5> kMatchNames{
-    "", "Transformer Match", "  Hairpin Match  ", "   Gamma Match   ", "     T Match     "};
+inline constexpr std::array<std::string_view, 5> kBracketNames{"", "  Flat Plate   ", " Hy-Gain Clamp ",
+                                                               " Angle Bracket ", "Channel Bracket"};
+inline constexpr std::array<std::string_view, 5> kMatchNames{"", "Transformer Match", "  Hairpin Match  ",
+                                                             "   Gamma Match   ", "     T Match     "};
 
 // Shown on the file browser screen.
 inline constexpr std::string_view kVersionBanner{"  QV 5.10 "};

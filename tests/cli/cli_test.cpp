@@ -166,6 +166,7 @@ TEST(Tools, BadInputGivesTheProgramsMessage) {
         {{"--report", broken}, {}, "Error in Yagi file", 1},
         {{"--report", "EMPTY.YAG", "--json"}, {}, "Error in Yagi file", 1},
         {{"--export-nec", broken}, {}, "Error in Yagi file", 1},
+        {{"--report", sourcePath("tests/cli/data/SAMEPOS.YAG")}, {}, "Computation error", 1},
         {{"--crosscheck", broken}, {}, "Error in Yagi file", 1},
         {{"--report"}, {}, "usage: qv --report", 2},
         {{"--report", "A.YAG", "B.YAG"}, {}, "usage: qv --report", 2},
@@ -193,6 +194,23 @@ TEST(Tools, HelpAndVersion) {
     const RunResult version = runQv({"--version"}, dir.path());
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "QV 5.10\n");
+}
+
+TEST(ReportJson, StringsAreEscapedAndCodePage437IsUtf8) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain", "\"plain\""},
+        {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
+        {std::string("tab\there\x01"), "\"tab\\u0009here\\u0001\""},
+        {std::string("\xEA and \xF8"), "\"\u03A9 and \u00B0\""}, // the ohm and degree signs
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(jsonString(c.in), c.out);
+    }
 }
 
 // The cards of a deck, each as its words.

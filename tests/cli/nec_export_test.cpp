@@ -163,6 +163,26 @@ TEST_F(NecDeckTest, AboveGroundStackedDualDrivenAndLosses) {
     }
 }
 
+TEST_F(NecDeckTest, VeryLongElementsStayWithinTheSegmentBudget) {
+    Design& d = app->design;
+    d.elementCount = 50;
+    d.ground = {GroundMode::Stacked, 30.0f};
+    for (int e = 1; e <= 50; ++e) {
+        Element& el = d.elements[static_cast<std::size_t>(e)];
+        el.position = 5.0f * static_cast<float>(e - 1);
+        el.taper.sectionCount = 2;
+        el.taper.length[1] = 100.0f; // about five wavelengths each side
+        el.taper.length[2] = 100.0f;
+        el.taper.diameter[1] = 0.03f;
+        el.taper.diameter[2] = 0.02f;
+    }
+    const NecDeck deck = buildNecDeck(*app);
+    EXPECT_EQ(deck.wireCount, 50 * 3 * 2);
+    EXPECT_TRUE(deck.segmentCount <= 4000) << deck.segmentCount;
+    EXPECT_TRUE(deck.segmentCount > 2000) << deck.segmentCount; // still finely segmented
+    EXPECT_EQ(deck.feedSegment % 2, 1);
+}
+
 TEST_F(NecDeckTest, DesignsNecCannotDescribeRaiseTheComputationError) {
     struct Case {
         const char* name;

@@ -300,9 +300,10 @@ TEST(FieldForm, FixedMarksToggleByFieldRowAndColumn) {
         {"x twice frees it again", "xx{Esc}", 4, 0, {}},
         {"i fixes one dimension", "i{Esc}", 4, 0, {4}},
         {"marks follow the page", "i{Esc}", 1, 16, {17}},
-        {"star fixes the column", "*{Esc}", 2, 0, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36,
-                                                  38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62, 64, 66, 68, 70, 72,
-                                                  74, 76, 78, 80, 82, 84, 86, 88, 90, 92, 94, 96, 98, 100}},
+        {"star fixes the column", "*{Esc}", 2, 0, {2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26,
+                                                   28, 30, 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52,
+                                                   54, 56, 58, 60, 62, 64, 66, 68, 70, 72, 74, 76, 78,
+                                                   80, 82, 84, 86, 88, 90, 92, 94, 96, 98, 100}},
         {"typing first makes x a plain key", "5x{Esc}", 3, 0, {}},
     };
     for (const Case& c : cases) {
@@ -337,7 +338,8 @@ std::vector<int> inkIn(Display& d, int row, int a, int b) {
     std::vector<int> found;
     for (int y = (row - 1) * 14; y < row * 14; ++y)
         for (int x = (a - 1) * 8; x < b * 8; ++x)
-            if (int v = d.pointAt(Pixel{x, y}); v != 0 && std::find(found.begin(), found.end(), v) == found.end())
+            if (int v = d.pointAt(Pixel{x, y});
+                v != 0 && std::find(found.begin(), found.end(), v) == found.end())
                 found.push_back(v);
     return found;
 }
@@ -367,11 +369,13 @@ TEST(FieldForm, FixedNumbersInColourTenOrUnderlinedOnMonochrome) {
         // Field 3 at row 5, column 27, number from column 36: the line runs at
         // pixel row 5 * 14 - 2 from 36 * 8 to the picture's last column (44).
         const int y = 5 * 14 - 2;
-        for (int x = 36 * 8; x < 44 * 8; ++x) EXPECT_NE(d.pointAt(Pixel{x, y}), 0) << x;
+        for (int x = 36 * 8; x < 44 * 8; ++x)
+            EXPECT_NE(d.pointAt(Pixel{x, y}), 0) << x;
         EXPECT_EQ(d.pointAt(Pixel{44 * 8, y}), 0);
         // The unfixed field 5 below has no such line.
         int lit = 0;
-        for (int x = 36 * 8; x < 44 * 8; ++x) lit += d.pointAt(Pixel{x, 6 * 14 - 2}) != 0;
+        for (int x = 36 * 8; x < 44 * 8; ++x)
+            lit += d.pointAt(Pixel{x, 6 * 14 - 2}) != 0;
         EXPECT_LT(lit, 8 * 8);
     }
 }

@@ -11,14 +11,18 @@ using testing::UiHarness;
 // A screen with something everywhere, so that a box that restores the wrong
 // pixels shows up.
 void paintBackground(Display& d) {
-    for (int y = 0; y < d.height(); y += 7) d.line(Pixel{0, y}, Pixel{d.width() - 1, y}, 1 + (y / 7) % 14);
+    for (int y = 0; y < d.height(); y += 7)
+        d.line(Pixel{0, y}, Pixel{d.width() - 1, y}, 1 + (y / 7) % 14);
     for (int r = 1; r <= 24; ++r) {
         d.setColour(2 + r % 12);
-        d.writeText(Cell{r, 1}, "The quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJKLMNOPQRSTUV");
+        d.writeText(Cell{r, 1},
+                    "The quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJKLMNOPQRSTUV");
     }
 }
 
-std::vector<std::uint8_t> pixelsOf(Display& d) { return d.drawPixels(); }
+std::vector<std::uint8_t> pixelsOf(Display& d) {
+    return d.drawPixels();
+}
 
 TEST(Popup, FrameSitsHalfACellAroundTheTextAndInsideIsCleared) {
     UiHarness h("");
@@ -27,7 +31,8 @@ TEST(Popup, FrameSitsHalfACellAroundTheTextAndInsideIsCleared) {
     // Rows 10..12, columns 20..29: frame (140, 119)-(243, 174) on 8x14 cells.
     openPopup(*h.app, 10, 3, 20, 10);
     EXPECT_EQ(h.app->ui.popupLevel, 1);
-    for (Pixel corner : {Pixel{140, 119}, Pixel{243, 119}, Pixel{140, 174}, Pixel{243, 174}, Pixel{190, 119}}) {
+    for (Pixel corner :
+         {Pixel{140, 119}, Pixel{243, 119}, Pixel{140, 174}, Pixel{243, 174}, Pixel{190, 119}}) {
         EXPECT_EQ(d.pointAt(corner), 8) << corner.x << "," << corner.y;
     }
     EXPECT_EQ(d.pointAt(Pixel{141, 120}), 0);

@@ -80,7 +80,8 @@ TEST(Startup, ExitProgramClearsTheScreenRestoresThePaletteAndEndsWithZero) {
 
 TEST(Startup, TablesAreMirroredAndComplete) {
     for (int i = 0; i <= 36; ++i) {
-        EXPECT_EQ(angularWeight[static_cast<std::size_t>(i)], angularWeight[static_cast<std::size_t>(36 - i)]);
+        EXPECT_EQ(angularWeight[static_cast<std::size_t>(i)],
+                  angularWeight[static_cast<std::size_t>(36 - i)]);
         const float s = directionSin[static_cast<std::size_t>(i)];
         const float c = directionCos[static_cast<std::size_t>(i)];
         EXPECT_TRUE(std::abs(s * s + c * c - 1.0f) <= 1e-6f);
@@ -89,8 +90,10 @@ TEST(Startup, TablesAreMirroredAndComplete) {
     EXPECT_EQ(angularWeight[0], 1.0f);
     // The colour order visits each of the 64 colours once.
     std::array<int, 64> seen{};
-    for (auto c : kColourOrder) ++seen[static_cast<std::size_t>(c)];
-    for (int n : seen) EXPECT_EQ(n, 1);
+    for (auto c : kColourOrder)
+        ++seen[static_cast<std::size_t>(c)];
+    for (int n : seen)
+        EXPECT_EQ(n, 1);
 }
 
 struct RunResult {

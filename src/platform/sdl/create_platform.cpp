@@ -40,8 +40,14 @@ std::unique_ptr<Platform> createPlatform()
     const std::string video = environmentUpper("QV_VIDEO");
     if (video == "HEADLESS")
         return HeadlessPlatform::fromEnvironment(adapter);
-    if (video.empty() || video == "SDL")
+    if (video.empty() || video == "SDL") {
+        // Without a display server SDL falls back to console video drivers that
+        // can block at start-up; with no display and no explicit choice there is
+        // no window to open.
+        const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+        if (video.empty() && !haveDisplay) return nullptr;
         return SdlPlatform::create(adapter);
+    }
     std::cerr << "qv: QV_VIDEO must be \"headless\" or \"sdl\"\n";
     return nullptr;
 }
