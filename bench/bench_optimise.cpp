@@ -55,6 +55,7 @@ struct OptimiseBench {
         a.design = loaded;
         a.editing = EditingState{};
         prepareAnalysis(a);
+        invalidateSolverCache(a);
         resetFixedMarks(a);
         analyseAsAfterLoading(a);
     }

@@ -24,14 +24,16 @@ void printMenuWord(App& app, std::string_view word, int letterPosition, int left
         if (mode == 3 || mode == 10) {
             const int y = 14 * letter.row - 2;
             const int x = (letter.col - 1) * cw - (mode == 10 ? 1 : 0);
+            // Pixel lines are relative to the box's view: draw in screen pixels.
+            const PixelRect view = d.clipRect();
+            d.resetClip();
             d.line(Pixel{x, y}, Pixel{x + 8, y}, 15);
+            d.setClip(view);
         } else {
             // Mode 2: the letter's cell inverted, one pixel above and left of it.
-            PixelImage block;
-            block.width = 9;
-            block.height = 9;
-            block.pixels.assign(81, 1);
-            d.putImage(Pixel{(letter.col - 1) * cw - 1, (letter.row - 1) * ch - 1}, block, PutMode::Invert);
+            const Pixel corner{(letter.col - 1) * cw - 1, (letter.row - 1) * ch - 1};
+            const PixelImage cell = d.getImage(PixelRect{corner.x, corner.y, corner.x + 8, corner.y + 8});
+            d.putImage(corner, cell, PutMode::Invert);
         }
     }
     d.setCursor(Cell{start.row, start.col + static_cast<int>(word.size())});

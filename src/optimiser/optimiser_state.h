@@ -21,11 +21,12 @@ struct SearchState {
     float positionProbe = 0.0f; // metres
     float boomLimit = 0.0f;     // metres
     float minimumSpacing = 0.0f; // metres
-    float nextDisplayTime = 0.0f; // seconds of the day
+    double nextDisplayTime = 0.0; // seconds of the day (double: a float cannot tell milliseconds apart late in the day)
     bool displayPending = false;
     bool running = false;       // an optimisation is in progress
     bool stopped = false;       // a key ended the last optimisation
     std::int32_t trials = 0;    // trial steps made by the last optimisation
+    std::int32_t successes = 0; // trials that became the best design
     std::int32_t gradientEstimates = 0;
 };
 

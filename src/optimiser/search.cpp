@@ -30,9 +30,10 @@
 #include "optimiser/search_detail.h"
 #include "optimiser/tradeoffs.h"
 #include "shell/app.h"
+#include "shell/errors.h"
 
 #include <cmath>
-#include <cstdio>
+#include <functional>
 #include <string>
 
 namespace qv {
@@ -248,13 +249,12 @@ void requestDisplayRefresh(App& app) {
     const double update = app.env.updateSeconds;
     const double now = app.platform.timeOfDaySeconds();
     // Past midnight the clock starts again from 0.
-    const double next = st.nextDisplayTime;
-    if (next > now + update + 1.0) st.nextDisplayTime = 0.0f;
-    if (now < static_cast<double>(st.nextDisplayTime)) {
+    if (st.nextDisplayTime > now + update + 1.0) st.nextDisplayTime = 0.0;
+    if (now < st.nextDisplayTime) {
         st.displayPending = true;
         return;
     }
-    st.nextDisplayTime = static_cast<float>(now + update);
+    st.nextDisplayTime = now + update;
     if (st.displayPending || update <= 0.0) {
         st.displayPending = false;
         showBestDesign(app);
@@ -308,7 +308,14 @@ void optimise(App& app, EndBeep beep) {
     a.stopRequested = false;
     const std::int16_t bankBefore = a.responses.patternBank;
     a.responses.patternBank = kPatternBankSize;
-    a.refreshDisplay = [](App& inner) { redrawOptimiserScreen(inner); };
+    a.refreshDisplay = [](App& inner) {
+        // The shown design's patterns are in the first bank.
+        std::int16_t& shownBank = inner.analysis.responses.patternBank;
+        const std::int16_t trialBank = shownBank;
+        shownBank = 0;
+        redrawOptimiserScreen(inner);
+        shownBank = trialBank;
+    };
 
     bool converged = false;
     if (estimateGradient(app)) {
@@ -316,8 +323,19 @@ void optimise(App& app, EndBeep beep) {
         for (;;) {
             applyTrialStep(app);
             ++st.trials;
-            if (!analyseTrial(app)) break;
-            if (app.optimiser.meritChange > 0.0f) {
+            bool better = false;
+            try {
+                if (!analyseTrial(app)) break;
+                better = app.optimiser.meritChange > 0.0f;
+            } catch (const QvError& error) {
+                // A step so long that the design cannot be analysed (an
+                // element of no length, say) is a failed trial, not the end
+                // of the program: the best design is still the snapshot.
+                if (error.condition() != ErrorCondition::Computation) throw;
+                invalidateSolverCache(app);
+            }
+            if (better) {
+                ++st.successes;
                 saveBest(app);
                 requestDisplayRefresh(app);
                 st.stepScale *= 1.2f;
@@ -371,8 +389,13 @@ void optimise(App& app, EndBeep beep) {
     // After a key the final re-tuning runs without polling, so that keys typed
     // after the one that stopped the search stay for the command loop.
     a.stopRequested = false;
-    if (st.stopped) a.search = SearchActivity::None;
+    std::function<int(App&)> keys;
+    if (st.stopped) {
+        keys = std::move(a.pollKey);
+        a.pollKey = [](App&) { return 0; };
+    }
     adjustMatchFrequency(app, MatchMessage::Hidden);
+    if (st.stopped) a.pollKey = std::move(keys);
     restoreSnapshotCurrents(app);
     evaluateMeritAndSave(app);
 

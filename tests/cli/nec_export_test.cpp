@@ -180,7 +180,13 @@ TEST_F(NecDeckTest, VeryLongElementsStayWithinTheSegmentBudget) {
     EXPECT_EQ(deck.wireCount, 50 * 3 * 2);
     EXPECT_TRUE(deck.segmentCount <= 4000) << deck.segmentCount;
     EXPECT_TRUE(deck.segmentCount > 2000) << deck.segmentCount; // still finely segmented
-    EXPECT_EQ(deck.feedSegment % 2, 1);
+    for (const Card& w : cardsOf(deck.text, "GW")) {
+        if (w[1] != std::to_string(deck.feedTag))
+            continue;
+        const int segments = std::stoi(w[2]);
+        EXPECT_EQ(segments % 2, 1);
+        EXPECT_EQ(deck.feedSegment, (segments + 1) / 2);
+    }
 }
 
 TEST_F(NecDeckTest, DesignsNecCannotDescribeRaiseTheComputationError) {

@@ -297,14 +297,16 @@ TEST_F(SearchTest, TheOptimizeKeyItselfOnlyStops) {
 
 // The key arrives through the headless keyboard after {Idle N} empty reads.
 TEST(SearchHeadless, IdleThenAKeyStopsWithTheSnapshotDesign) {
-    HeadlessPlatform platform{"{Idle 30}x"};
+    HeadlessPlatform platform{"{Idle 30}xy"};
     App app{platform};
-    fixture::buildYagi(app, {.elements = 4, .band = Band::Single, .quality = Quality::Mediocre});
+    fixture::buildYagi(app, {.elements = 4, .band = Band::Whole, .quality = Quality::Mediocre});
     fixture::settle(app);
     app.ui.currentCommand = 'z';
     optimise(app);
     EXPECT_TRUE(app.optimiser.search.stopped);
     EXPECT_EQ(app.ui.pendingCommand, "x");
+    // The final re-tuning does not read the keys typed after the one that stopped.
+    EXPECT_EQ(platform.keysLeft(), 1u);
     const DesignSnapshot& s = app.editing.snapshot;
     for (int e = 1; e <= app.design.elementCount; ++e) {
         EXPECT_EQ(app.design.elements[static_cast<std::size_t>(e)].position, s.position[static_cast<std::size_t>(e)]);
@@ -323,6 +325,29 @@ TEST_F(SearchTest, UpperCaseZBeepsTwiceAtConvergenceOnly) {
     fixture::keyAfterPolls(app, 5, 'x');
     optimise(app, EndBeep::On);
     EXPECT_EQ(platform.bellCount(), 2);
+}
+
+// A band design optimised at Mid: each refresh of the screen analyses Low and
+// High for the display, so the analysis count tells the refreshes apart.
+TEST_F(SearchTest, DisplayRefreshIsThrottledByUpdate) {
+    const auto run = [&](double update) {
+        build({.elements = 4, .band = Band::Whole, .quality = Quality::Mediocre});
+        app.options.optimizationFrequency = 0;
+        selectFrequencyRanges(app);
+        fixture::settle(app);
+        app.env.updateSeconds = update;
+        const std::int32_t count = app.design.analysisCount;
+        optimise(app);
+        return app.design.analysisCount - count;
+    };
+    const std::int32_t everySuccess = run(0.0);
+    const int successes = app.optimiser.search.successes;
+    ASSERT_TRUE(successes > 1);
+    // A long interval: the first request only starts the clock, the rest stay
+    // pending, and the pending refresh is made once at the end.
+    const std::int32_t once = run(1.0e6);
+    EXPECT_EQ(app.optimiser.search.successes, successes);
+    EXPECT_EQ(everySuccess - once, 2 * (successes - 1));
 }
 
 TEST_F(SearchTest, DrivenPairMovesTogetherWithFixedSpacing) {
