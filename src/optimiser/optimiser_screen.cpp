@@ -1,3 +1,7 @@
+// The optimiser's and the dialogs' view of the main screen: the progress text on
+// the status line, the whole screen for the throttled refresh of the search,
+// and the figures alone while a dialog box stands over them.
+
 #include "optimiser/optimiser_screen.h"
 
 #include "analysis/results_panel.h"

@@ -377,22 +377,21 @@ void optimise(App& app, EndBeep beep) {
         app.platform.bell();
     }
 
-    // End: the best design, never a trial.
+    // End: the best design, never a trial.  After a key the rest runs
+    // without polling, so that keys typed after the one that stopped the
+    // search stay for the command loop.
     st.stopped = stopped(app);
-    restoreSnapshot(app);
-    if (st.displayPending) {
-        st.displayPending = false;
-        a.stopRequested = false;
-        showBestDesign(app);
-        restoreSnapshot(app);
-    }
-    // After a key the final re-tuning runs without polling, so that keys typed
-    // after the one that stopped the search stay for the command loop.
     a.stopRequested = false;
     std::function<int(App&)> keys;
     if (st.stopped) {
         keys = std::move(a.pollKey);
         a.pollKey = [](App&) { return 0; };
+    }
+    restoreSnapshot(app);
+    if (st.displayPending) {
+        st.displayPending = false;
+        showBestDesign(app);
+        restoreSnapshot(app);
     }
     adjustMatchFrequency(app, MatchMessage::Hidden);
     if (st.stopped) a.pollKey = std::move(keys);

@@ -175,6 +175,8 @@ void pickElement(App& app, int key)
 {
     LoopState& loop = app.loop;
     const int n = app.design.elementCount;
+    if (n < 1)
+        return;
     if (key == Key::Left)
         loop.currentElement = static_cast<std::int16_t>(loop.currentElement <= 1 ? n : loop.currentElement - 1);
     else
@@ -199,8 +201,7 @@ int loopEntry(App& app, EntryStep from)
 {
     LoopState& loop = app.loop;
     if (from == EntryStep::Recompute) {
-        const float matchBefore = app.design.band.match;
-        loop.previousMatch = matchBefore;
+        loop.previousMatch = app.design.band.match;
         if (loop.recomputeNeeded) {
             loop.recomputeNeeded = false;
             closeTwoPopups(app);

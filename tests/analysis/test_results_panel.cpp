@@ -173,5 +173,66 @@ TEST_F(PanelTest, SketchesAndAntennaUseTheirColours)
     EXPECT_TRUE(std::abs(x - (320 - static_cast<int>(std::lround(2.5 / app.loop.view.metresPerColumn)))) <= 1);
 }
 
+// Rows of the draw page that hold a pixel of the attribute.
+std::pair<int, int> rowsWith(const Display& d, int attribute)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < d.height(); ++y)
+        for (int x = 0; x < d.width(); ++x)
+            if (d.pointAt(Pixel{x, y}) == attribute) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+TEST_F(PanelTest, ElevationSketchStaysAboveTheGround)
+{
+    drawSketches(app);
+    const auto [azimuthTop, azimuthBottom] = rowsWith(app.display(), 1);
+    app.display().clearScreen();
+    app.loop.elevationSketch = true;
+    drawSketches(app);
+    const auto [top, bottom] = rowsWith(app.display(), 1);
+    // Ground line at world y = -0.1 of the sketch window (-1..1 over the work area).
+    const int groundRow = static_cast<int>(std::lround((1.0 + 0.1) / 2.0 * app.screen.workAreaBottom));
+    EXPECT_TRUE(bottom <= groundRow + 1) << bottom;
+    EXPECT_TRUE(top >= 0);
+    EXPECT_GT(azimuthBottom, groundRow + 20); // the azimuth outline reaches below it
+    EXPECT_EQ(azimuthTop, 0);                  // and touches the top with the forward lobe
+}
+
+TEST_F(PanelTest, RearRegionIsMarked)
+{
+    drawSketches(app);
+    app.tradeoffs.fbRegion = 18;
+    drawRearRegion(app);
+    const auto [top, bottom] = rowsWith(app.display(), 4);
+    // The rear region (90..180 degrees, from the segment that ends at 90) lies
+    // below the sketch centre; that first segment starts 9 rows above it.
+    const int centre = app.screen.workAreaBottom / 2;
+    EXPECT_TRUE(top >= centre - 10) << top;
+    EXPECT_TRUE(bottom > centre) << bottom;
+    EXPECT_GT(rowsWith(app.display(), 1).first, -1); // the front half stays in colour 1
+}
+
+TEST_F(PanelTest, GammaRodStandsBesideTheDrivenElement)
+{
+    app.match.type = MatchType::Gamma;
+    app.match.rodLength[2] = 0.5f;
+    drawAntenna(app);
+    const AntennaView& v = app.loop.view;
+    const double xr = 2.5 + 0.05 * 5.1;
+    const int x = static_cast<int>(std::lround((xr - v.worldLeft) / v.metresPerColumn));
+    const int rodTop = v.centreRow - static_cast<int>(std::lround(0.5 / v.metresPerRow));
+    int lit = 0;
+    for (int y = rodTop + 1; y < v.centreRow; ++y)
+        for (int dx = -1; dx <= 1; ++dx)
+            lit += app.display().pointAt(Pixel{x + dx, y}) == 7;
+    EXPECT_GE(lit, v.centreRow - rodTop - 2);
+}
+
 } // namespace
 } // namespace qv

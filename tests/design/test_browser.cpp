@@ -65,6 +65,7 @@ public:
     RawKey pollKey() override { return {}; }
     RawKey waitForKey() override
     {
+        rowsSeen = display().textRows();
         if (m_keys.empty())
             throw std::runtime_error("key script ended");
         RawKey k = m_keys.front();
@@ -72,6 +73,7 @@ public:
         return k;
     }
     void bell() override {}
+    int rowsSeen = 0;
 
 private:
     std::deque<RawKey> m_keys;
@@ -167,6 +169,22 @@ TEST_F(BrowserSession, CommandLineFindsAFileWithoutTheBrowser)
     // A missing file opens the browser.
     r = browse({"\x1b"}, "missing");
     EXPECT_TRUE(r.name.empty());
+}
+
+TEST_F(BrowserSession, ManyFilesUseTheFortyThreeLineScreen)
+{
+    // 400 files: 350 are read, and with the directory and "Other" 352 entries
+    // exceed the 351 of the EGA list, so one more file is dropped.
+    for (int i = 0; i < 400; ++i)
+        std::ofstream(dir / ("F" + std::to_string(1000 + i) + ".YAG")) << "x\n";
+    ScriptedPlatform platform({kPgDn, kUp, kUp, "\r"});
+    App app(platform);
+    platform.setEnv("YAG", dirPath() + " " + other.string());
+    const BrowseResult r = browseFile(app, "", ".YAG", "Yagi");
+    EXPECT_EQ(platform.rowsSeen, 43);
+    EXPECT_EQ(platform.display().textRows(), 25); // back to 25 lines on leaving
+    // The 350 names read are ALPHA, BETA and F1000..F1347; F1347 is dropped.
+    EXPECT_EQ(r.name, "F1346");
 }
 
 } // namespace
