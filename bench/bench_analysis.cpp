@@ -55,7 +55,7 @@ struct Bench {
         app->options.calibration = 1;
         app->options.conductorLosses = 1;
         app->tradeoffs.frontToBackShare = 0.3333f;
-        app->tradeoffs.fbRegion = 90;
+        app->tradeoffs.fbRegion = 18;
         prepareAnalysis(*app);
     }
 };

@@ -166,7 +166,7 @@ bool pollDuringSearch(App& app) {
 }
 
 int rearStart(const App& app) {
-    return std::clamp(app.tradeoffs.fbRegion / 5, 1, kDirections - 1);
+    return std::clamp<int>(app.tradeoffs.fbRegion, 1, kDirections - 1);
 }
 
 // Steps 3 to 8 of the analysis: solve, gain, pattern, F/B.

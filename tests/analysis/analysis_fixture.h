@@ -36,7 +36,7 @@ struct AnalysisFixture {
         app->options.analysisPlane = 0;   // H
         app->options.backlobeMeasure = 0; // Average
         app->options.optimizationFrequency = 0;
-        app->tradeoffs.fbRegion = 90;
+        app->tradeoffs.fbRegion = 18;
     }
 
     void setElements(const std::vector<ElementSpec>& specs) {

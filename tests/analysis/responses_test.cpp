@@ -137,7 +137,7 @@ TEST(FrontToBack, RegionAndMeasure) {
     AnalysisFixture fx;
     fx.setElements(test::yagiElements(4, 14.0));
     fx.setBand(0.0, 14.0, 0.0);
-    fx.app->tradeoffs.fbRegion = 180;
+    fx.app->tradeoffs.fbRegion = 36;
     prepareAnalysis(*fx.app);
     analyseMid(*fx.app);
     const Response& r = fx.response(kFrequencyMid);
@@ -148,7 +148,7 @@ TEST(FrontToBack, RegionAndMeasure) {
     EXPECT_TRUE(std::fabs(frontToBackFromSamples(*fx.app, kFrequencyMid) - r.frontToBack) <= 1e-4f);
 
     // Region 90 averages the 19 directions 90..180 degrees.
-    fx.app->tradeoffs.fbRegion = 90;
+    fx.app->tradeoffs.fbRegion = 18;
     fx.app->options.backlobeMeasure = 0;
     analyseMid(*fx.app);
     double sum = 0.0;
