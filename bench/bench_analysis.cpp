@@ -6,13 +6,16 @@
 // previous analysis can be reused.
 
 #include "analysis/analysis.h"
+#include "design/design_file.h"
 #include "platform/platform.h"
 #include "shell/app.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -97,6 +100,35 @@ void sizes(benchmark::internal::Benchmark* b) {
         for (int n : {3, 10, 20, 50}) b->Args({n, ground});
     b->ArgNames({"N", "ground"});
 }
+
+// One complete Mid analysis (whole pattern, nothing reused from the previous
+// one) of each bundled example, for comparison with nec2c on the deck that
+// `qv --export-nec` writes for the same design (bench/nec2c_timing.sh).
+void ExampleDesign(benchmark::State& state, const std::string& path) {
+    SilentPlatform platform;
+    auto app = std::make_unique<App>(platform);
+    loadDesignFile(*app, path);
+    prepareAnalysis(*app);
+    for (auto _ : state) {
+        invalidateSolverCache(*app);
+        analyseMid(*app);
+        benchmark::DoNotOptimize(app->analysis.responses.response[2].gain);
+    }
+    state.counters["analyses/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+int registerExamples() {
+    const std::filesystem::path dir = std::filesystem::path(QV_SOURCE_DIR) / "examples";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (entry.path().extension() != ".YAG") continue;
+        const std::string path = entry.path().string();
+        benchmark::RegisterBenchmark(("ExampleDesign/" + entry.path().stem().string()).c_str(),
+                                     [path](benchmark::State& s) { ExampleDesign(s, path); });
+    }
+    return 0;
+}
+const int examplesRegistered = registerExamples();
 
 } // namespace
 
