@@ -3,9 +3,10 @@
 // The best design found so far is always the design snapshot, with its merit
 // in referenceMerit.  A gradient estimate probes every free dimension by a
 // tiny step (a ten-thousandth of the reflector half-length, or of the mean
-// element spacing), analyses the probed design at the optimisation
-// frequencies and takes the merit change as that dimension's gradient, then
-// puts the dimension back from the snapshot.  A trial moves every dimension
+// element spacing), analyses the probed design as a trial is analysed (the
+// optimisation frequencies and, for a transformer match over the whole band,
+// the match frequency), takes the merit change as that dimension's gradient
+// and puts the dimension back from the snapshot.  A trial moves every dimension
 // along the gradient times the step scale s, element by element from the
 // reflector forwards, correcting each element at once for the constraints:
 // no longer elements (when not allowed), directors no longer than the one
@@ -14,7 +15,8 @@
 // snapshot and s grows by 1.2; a worse one is undone and s shrinks, first by
 // 0.35 four times, then by 0.1 twice.  The first failure after a run of
 // successes re-estimates the gradient; the seventh failure in a row re-tunes
-// the match frequency once, and the seventh after that ends the search.
+// the match frequency once (kept only when that raises the merit), and the
+// seventh after that ends the search.
 //
 // Every analysis polls the keyboard (the analysis engine does this while
 // AnalysisState::search is set); a key sets stopRequested and the search ends
@@ -100,18 +102,17 @@ bool analyseTrial(App& app) {
     return true;
 }
 
-// A gradient probe: the optimisation frequencies only (no match frequency).
+// A gradient probe judges the probed design exactly as a trial is judged,
+// the match frequency included.  The transformer is designed for the
+// impedance at the match frequency, so a probe that kept the best design's
+// transformer would measure the slope of another merit than the one trials
+// are accepted by: its steps then fail long before the merit stops rising
+// (a 5-element band design stopped less than half way up).
 bool probe(App& app, float& gradient) {
     SearchState& st = app.optimiser.search;
     if (st.displayPending) requestDisplayRefresh(app);
     if (stopped(app)) return false;
-    const FrequencyRange range = app.analysis.optimiseRange;
-    for (int f = range.first; f <= range.last; ++f) {
-        analyseForOptimiser(app, f);
-        if (stopped(app)) return false;
-    }
-    if (!wholeBandOptimisation(app)) matchFromMid(app);
-    evaluateMerit(app);
+    if (!analyseTrial(app)) return false;
     gradient = app.optimiser.meritChange;
     return true;
 }
@@ -359,11 +360,23 @@ void optimise(App& app, EndBeep beep) {
                 break;
             } else {
                 st.matchAdjusted = true;
+                const double bestMerit = app.optimiser.referenceMerit;
                 adjustMatchFrequency(app, MatchMessage::Hidden);
                 if (stopped(app)) break;
                 restoreSnapshotCurrents(app);
-                evaluateMeritAndSave(app);
-                keepSavedTrialBest(app);
+                evaluateMerit(app);
+                // The scan finds the match frequency to a step of 0.0005 MHz,
+                // coarser than the search's own match steps, so it can land
+                // below the best design.  Taking that worse match would let
+                // the search climb back to where it was and re-tune again,
+                // for ever; the re-tuning is kept only when it gains.
+                if (app.optimiser.meritValue > bestMerit) {
+                    saveBest(app);
+                } else {
+                    restoreSnapshot(app);
+                    app.optimiser.referenceMerit = bestMerit;
+                    evaluateMerit(app); // the SWR of the best design's transformer again
+                }
                 st.stepScale = 1.0f;
                 st.failures = 0;
             }

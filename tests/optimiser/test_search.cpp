@@ -4,6 +4,7 @@
 
 #include "design_fixture.h"
 
+#include "cli/report.h"
 #include "optimiser/search_detail.h"
 #include "platform/headless/headless_platform.h"
 
@@ -371,6 +372,25 @@ TEST_F(SearchTest, MatchFrequencyStaysInsideTheBand) {
     EXPECT_TRUE(app.design.band.match >= app.design.band.low && app.design.band.match <= app.design.band.high)
         << app.design.band.match;
     EXPECT_FALSE(app.design.band.matchGiven);
+}
+
+// The match re-tuning scans to a step of 0.0005 MHz, coarser than the
+// search's own match steps, so it can land below the best design.  Were that
+// worse match taken, the search would climb back and re-tune again without
+// end; this bundled design did so.  A key after many analyses turns such an
+// endless search into a failure instead of a hung test.
+TEST(SearchOnExamples, TheSearchEndsWhenTheMatchReTuningGainsNothing) {
+    ToolSession session = openToolSession();
+    App& app = *session.app;
+    loadDesignForTool(app, std::string(QV_SOURCE_DIR) + "/examples/3EL17M.YAG");
+    analyseAsAfterLoading(app);
+    ASSERT_TRUE(wholeBandOptimisation(app));
+    ASSERT_FALSE(app.design.band.matchGiven);
+    const double before = app.optimiser.referenceMerit;
+    fixture::keyAfterPolls(app, 100000, 'x');
+    optimise(app);
+    EXPECT_FALSE(app.optimiser.search.stopped) << app.optimiser.search.trials << " trials";
+    EXPECT_TRUE(app.optimiser.referenceMerit > before + 0.5) << before << " -> " << app.optimiser.referenceMerit;
 }
 
 // With a merit that does not depend on the match frequency every step of the
