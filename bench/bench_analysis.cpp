@@ -5,6 +5,7 @@
 // "Step" changes every element, as a trial step does, so nothing of the
 // previous analysis can be reused.
 
+#include "platform/headless/headless_platform.h"
 #include "analysis/analysis.h"
 #include "design/design_file.h"
 #include "platform/platform.h"
@@ -21,16 +22,9 @@ namespace {
 
 using namespace qv;
 
-class SilentPlatform : public Platform {
-public:
-    SilentPlatform() : Platform(Adapter::Ega) {}
-    RawKey pollKey() override { return {}; }
-    RawKey waitForKey() override { return "\x1b"; }
-    void bell() override {}
-};
 
 struct Bench {
-    SilentPlatform platform;
+    HeadlessPlatform platform;
     std::unique_ptr<App> app = std::make_unique<App>(platform);
 
     Bench(int n, bool ground) {
@@ -105,7 +99,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 // one) of each bundled example, for comparison with nec2c on the deck that
 // `qv --export-nec` writes for the same design (bench/nec2c_timing.sh).
 void ExampleDesign(benchmark::State& state, const std::string& path) {
-    SilentPlatform platform;
+    HeadlessPlatform platform;
     auto app = std::make_unique<App>(platform);
     loadDesignFile(*app, path);
     prepareAnalysis(*app);

@@ -3,6 +3,7 @@
 // elements (the equivalent element equals the tube), the program's default
 // material, free space, H plane, MININEC calibration, no losses.
 
+#include "platform/headless/headless_platform.h"
 #include "analysis/analysis.h"
 #include "platform/platform.h"
 #include "shell/app.h"
@@ -12,13 +13,6 @@
 
 namespace qv::test {
 
-class SilentPlatform : public Platform {
-public:
-    SilentPlatform() : Platform(Adapter::Ega) {}
-    RawKey pollKey() override { return {}; }
-    RawKey waitForKey() override { return "\x1b"; }
-    void bell() override {}
-};
 
 struct ElementSpec {
     double position = 0.0;
@@ -27,7 +21,7 @@ struct ElementSpec {
 };
 
 struct AnalysisFixture {
-    SilentPlatform platform;
+    HeadlessPlatform platform;
     std::unique_ptr<App> app = std::make_unique<App>(platform);
 
     AnalysisFixture() {

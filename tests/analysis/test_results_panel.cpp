@@ -2,6 +2,7 @@
 // the shown F/B and the reference-curve comparison, and the columns drawn for
 // single-frequency and band designs.
 
+#include "platform/headless/headless_platform.h"
 #include "analysis/results_panel.h"
 
 #include "analysis/analysis.h"
@@ -15,13 +16,6 @@
 namespace qv {
 namespace {
 
-class NoKeys : public Platform {
-public:
-    NoKeys() : Platform(Adapter::Ega) {}
-    RawKey pollKey() override { return {}; }
-    RawKey waitForKey() override { return {}; }
-    void bell() override {}
-};
 
 TEST(ResultsPanel, FigurePictures)
 {
@@ -60,7 +54,7 @@ TEST(ResultsPanel, SketchRadiusScales)
 
 class PanelTest : public ::testing::Test {
 protected:
-    NoKeys platform;
+    HeadlessPlatform platform;
     App app{platform};
 
     void SetUp() override

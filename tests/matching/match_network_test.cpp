@@ -6,7 +6,7 @@
 #include "design/design.h"
 #include "shell/app.h"
 #include "shell/errors.h"
-#include "test_platform.h"
+#include "platform/headless/headless_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +301,7 @@ TEST(Swr, LimitsAndPerfectMatch) {
 // The App forms read the response set and the design.
 class SwrOnDesign : public ::testing::Test {
 protected:
-    test::QuietPlatform platform;
+    HeadlessPlatform platform;
     App app{platform};
 
     void SetUp() override {

@@ -5,7 +5,7 @@
 #include "design/design.h"
 #include "shell/app.h"
 #include "shell/settings.h"
-#include "test_platform.h"
+#include "platform/headless/headless_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST(Merit, WholeBandMeansSpreadAndFourthPowerSwr) {
 
 class MeritOnDesign : public ::testing::Test {
 protected:
-    test::QuietPlatform platform;
+    HeadlessPlatform platform;
     App app{platform};
 
     void SetUp() override {

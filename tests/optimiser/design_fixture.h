@@ -26,7 +26,7 @@ namespace qv::fixture {
 enum class Band { Single, Whole };
 enum class Quality { Tuned, Mediocre };
 
-struct YagiSpec {
+struct YagiRecipe {
     int elements = 3;
     double lowMhz = 14.0;
     double midMhz = 14.175;
@@ -39,23 +39,23 @@ struct YagiSpec {
 // A conventional Yagi in wavelengths of Mid: reflector, driven element and
 // directors getting shorter and further apart; the mediocre variant has
 // equal directors on equal spacings and a long driven element.
-inline void buildYagi(App& app, const YagiSpec& spec) {
+inline void buildYagi(App& app, const YagiRecipe& recipe) {
     Design& d = app.design;
     d = Design{};
     d.title = "Test Yagi";
-    d.elementCount = static_cast<std::int16_t>(spec.elements);
-    const double lambda = kSpeedOfLight / spec.midMhz;
+    d.elementCount = static_cast<std::int16_t>(recipe.elements);
+    const double lambda = kSpeedOfLight / recipe.midMhz;
     double position = 0.0;
-    for (int e = 1; e <= spec.elements; ++e) {
+    for (int e = 1; e <= recipe.elements; ++e) {
         double half = 0.0;
         double gap = 0.0;
         const int k = e - 2; // director number for e >= 3
         if (e == 1) {
             half = 0.252;
         } else if (e == 2) {
-            half = spec.quality == Quality::Tuned ? 0.236 : 0.242;
+            half = recipe.quality == Quality::Tuned ? 0.236 : 0.242;
             gap = 0.18;
-        } else if (spec.quality == Quality::Tuned) {
+        } else if (recipe.quality == Quality::Tuned) {
             half = 0.224 - 0.002 * std::min(k, 8);
             gap = std::min(0.1 + 0.04 * (k - 1), 0.32);
         } else {
@@ -66,23 +66,23 @@ inline void buildYagi(App& app, const YagiSpec& spec) {
         Element& el = d.elements[static_cast<std::size_t>(e)];
         el.position = static_cast<float>(position);
         el.halfLength = static_cast<float>(half * lambda);
-        el.radius = static_cast<float>(spec.radiusM);
+        el.radius = static_cast<float>(recipe.radiusM);
         el.taper.sectionCount = 1;
-        el.taper.diameter[1] = static_cast<float>(2.0 * spec.radiusM);
+        el.taper.diameter[1] = static_cast<float>(2.0 * recipe.radiusM);
         el.taper.length[1] = el.halfLength;
     }
-    if (spec.band == Band::Whole) {
-        d.band.low = static_cast<float>(spec.lowMhz);
-        d.band.high = static_cast<float>(spec.highMhz);
+    if (recipe.band == Band::Whole) {
+        d.band.low = static_cast<float>(recipe.lowMhz);
+        d.band.high = static_cast<float>(recipe.highMhz);
     }
-    d.band.mid = static_cast<float>(spec.midMhz);
+    d.band.mid = static_cast<float>(recipe.midMhz);
     d.band.match = d.band.mid;
     d.wavelength = static_cast<float>(lambda);
     d.phasingLineZ = 230.0f;
     d.feedZ = 200.0f;
     app.match = MatchSettings{};
     app.options = AnalysisOptions{};
-    app.options.optimizationFrequency = spec.band == Band::Whole ? 1 : 0;
+    app.options.optimizationFrequency = recipe.band == Band::Whole ? 1 : 0;
     app.options.conductorLosses = 0;
     app.options.backlobeMeasure = 0; // Average
     app.tradeoffs = TradeoffWeights{};

@@ -18,15 +18,15 @@ namespace {
 
 using fixture::Band;
 using fixture::Quality;
-using fixture::YagiSpec;
+using fixture::YagiRecipe;
 
 class SearchTest : public ::testing::Test {
 protected:
     HeadlessPlatform platform{""};
     App app{platform};
 
-    void build(const YagiSpec& spec) {
-        fixture::buildYagi(app, spec);
+    void build(const YagiRecipe& recipe) {
+        fixture::buildYagi(app, recipe);
         fixture::settle(app);
     }
     Element& el(int e) { return app.design.elements[static_cast<std::size_t>(e)]; }
@@ -227,7 +227,7 @@ double bestProbeGain(App& app, float scale) {
 TEST_F(SearchTest, RaisesTheMeritToALocalOptimum) {
     const struct {
         const char* name;
-        YagiSpec spec;
+        YagiRecipe recipe;
     } runs[] = {
         {"3 elements, design frequency", {.elements = 3, .band = Band::Single, .quality = Quality::Mediocre}},
         {"5 elements, whole band", {.elements = 5, .band = Band::Whole, .quality = Quality::Mediocre}},
@@ -238,7 +238,7 @@ TEST_F(SearchTest, RaisesTheMeritToALocalOptimum) {
     const double tolerance = 2e-3;
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);
-        build(r.spec);
+        build(r.recipe);
         // A fixed match frequency: the re-tuning at the end would move the
         // optimum of the lengths and positions a little.
         app.design.band.matchGiven = true;
@@ -253,7 +253,7 @@ TEST_F(SearchTest, RaisesTheMeritToALocalOptimum) {
 
         // The same steps find markedly more to gain on the starting design.
         const Design best = app.design;
-        build(r.spec);
+        build(r.recipe);
         app.optimiser.search.lengthProbe = 0.0001f * el(1).halfLength;
         app.optimiser.search.positionProbe =
             0.0001f * (el(n()).position - el(1).position) / static_cast<float>(n() - 1);

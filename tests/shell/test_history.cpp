@@ -1,6 +1,7 @@
 // The design history ring: storing only distinct designs, the 20-slot wrap,
 // Undo/Redo and the jumps, and what a restore brings back.
 
+#include "platform/headless/headless_platform.h"
 #include "shell/history.h"
 
 #include "platform/platform.h"
@@ -14,17 +15,10 @@
 namespace qv {
 namespace {
 
-class NoKeys : public Platform {
-public:
-    NoKeys() : Platform(Adapter::Ega) {}
-    RawKey pollKey() override { return {}; }
-    RawKey waitForKey() override { return {}; }
-    void bell() override {}
-};
 
 class HistoryTest : public ::testing::Test {
 protected:
-    NoKeys platform;
+    HeadlessPlatform platform;
     App app{platform};
 
     void SetUp() override

@@ -27,7 +27,8 @@ struct KeyScriptEnded : std::runtime_error {
 class HeadlessPlatform : public Platform {
 public:
     // The script text itself (not "@FILE"); raises KeyScriptError when it is bad.
-    explicit HeadlessPlatform(std::string_view script, ScriptEnd end = ScriptEnd::Throw,
+    // With no script at all it is the quiet machine of computation tests and tools.
+    explicit HeadlessPlatform(std::string_view script = {}, ScriptEnd end = ScriptEnd::Throw,
                               Adapter adapter = Adapter::Ega, std::string dumpPrefix = {});
 
     // The backend of a headless run: QV_KEYS (or @FILE), QV_DUMP.  A bad script
