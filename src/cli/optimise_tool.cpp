@@ -5,6 +5,7 @@
 #include "cli/optimise_tool.h"
 
 #include "cli/report.h"
+#include "cli/tool_args.h"
 #include "design/design_file.h"
 #include "optimiser/search.h"
 #include "shell/app.h"
@@ -20,40 +21,16 @@ namespace {
 
 constexpr const char* kUsage = "usage: qv --optimise FILE.YAG [-o OUT.YAG] [--json]";
 
-struct OptimiseArgs {
-    std::string input;
-    std::string output = "OUT.YAG";
-    bool json = false;
-};
-
-bool parseArgs(const std::vector<std::string>& args, OptimiseArgs& out) {
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json") {
-            out.json = true;
-        } else if (a == "-o") {
-            if (i + 1 >= args.size()) return false;
-            out.output = args[++i];
-        } else if (!a.empty() && a[0] == '-') {
-            return false;
-        } else if (out.input.empty()) {
-            out.input = a;
-        } else {
-            return false;
-        }
-    }
-    return !out.input.empty();
-}
-
 } // namespace
 
 int runOptimiseTool(const std::vector<std::string>& args) {
-    OptimiseArgs options;
-    if (!parseArgs(args, options)) {
+    ToolArgs options;
+    if (!parseToolArgs(args, Accepts::JsonAndOutput, options)) {
         std::cerr << kUsage << "\n";
         return 2;
     }
-    try {
+    if (options.output.empty()) options.output = "OUT.YAG";
+    return guarded([&] {
         ToolSession session = openToolSession();
         App& app = *session.app;
         loadDesignForTool(app, options.input);
@@ -85,12 +62,7 @@ int runOptimiseTool(const std::vector<std::string>& args) {
             std::cout << tail << "Written " << options.output << "\n";
         }
         return 0;
-    } catch (const QvError& error) {
-        std::cerr << errorMessage(error.condition(), error.device());
-        if (!error.detail().empty()) std::cerr << " (" << error.detail() << ")";
-        std::cerr << "\n";
-        return 1;
-    }
+    });
 }
 
 } // namespace qv

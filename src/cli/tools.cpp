@@ -6,6 +6,7 @@
 #include "cli/tools.h"
 
 #include "cli/crosscheck.h"
+#include "cli/tool_args.h"
 #include "cli/optimise_tool.h"
 #include "cli/report.h"
 #include "design/nec_export.h"
@@ -22,63 +23,6 @@ namespace qv {
 namespace {
 
 int runHelp(const std::vector<std::string>& args);
-
-// A failure of a tool: the program's message, then the detail (a file name,
-// what was undefined) on a second line.
-int reportError(const QvError& error) {
-    std::cerr << errorMessage(error.condition(), error.device()) << "\n";
-    if (!error.detail().empty())
-        std::cerr << "qv: " << error.detail() << "\n";
-    return 1;
-}
-
-// Runs a tool body with the program's error handling.
-template <typename Body> int guarded(Body body) {
-    try {
-        return body();
-    } catch (const QvError& error) {
-        return reportError(error);
-    } catch (const ToolError& error) {
-        std::cerr << "qv: " << error.what() << "\n";
-        return 1;
-    } catch (const std::bad_alloc&) {
-        return reportError(QvError(ErrorCondition::OutOfMemory));
-    } catch (const std::exception& error) {
-        return reportError(QvError(ErrorCondition::Internal, {}, error.what()));
-    }
-}
-
-// FILE plus flags; "-o NAME" when allowed.  False on anything unexpected.
-struct ToolArgs {
-    std::string input;
-    std::string output;
-    bool json = false;
-    bool uniform = false;
-};
-
-enum class Accepts { Json, Output, JsonAndOutput };
-
-bool parseArgs(const std::vector<std::string>& args, Accepts accepts, ToolArgs& out) {
-    const bool json = accepts != Accepts::Output;
-    const bool output = accepts != Accepts::Json;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (json && a == "--json") {
-            out.json = true;
-        } else if (output && a == "-o" && i + 1 < args.size()) {
-            out.output = args[++i];
-        } else if (output && a == "--uniform") {
-            out.uniform = true;
-        } else if (!a.empty() && a[0] == '-') {
-            return false;
-        } else if (out.input.empty()) {
-            out.input = a;
-        } else {
-            return false;
-        }
-    }
-    return !out.input.empty();
-}
 
 int usage(const char* text) {
     std::cerr << "usage: " << text << "\n";
@@ -100,7 +44,7 @@ std::string necNameFor(const std::string& input) {
 
 int runReport(const std::vector<std::string>& args) {
     ToolArgs a;
-    if (!parseArgs(args, Accepts::Json, a))
+    if (!parseToolArgs(args, Accepts::Json, a))
         return usage("qv --report FILE.YAG [--json]");
     return guarded([&] {
         ToolSession session = openToolSession();
@@ -118,7 +62,7 @@ int runReport(const std::vector<std::string>& args) {
 
 int runExportNec(const std::vector<std::string>& args) {
     ToolArgs a;
-    if (!parseArgs(args, Accepts::Output, a))
+    if (!parseToolArgs(args, Accepts::Output, a))
         return usage("qv --export-nec FILE.YAG [-o FILE.NEC] [--uniform]");
     return guarded([&] {
         ToolSession session = openToolSession();
@@ -138,7 +82,7 @@ int runExportNec(const std::vector<std::string>& args) {
 
 int runCrossCheckTool(const std::vector<std::string>& args) {
     ToolArgs a;
-    if (!parseArgs(args, Accepts::Json, a))
+    if (!parseToolArgs(args, Accepts::Json, a))
         return usage("qv --crosscheck FILE.YAG [--json]");
     return guarded([&] {
         ToolSession session = openToolSession();
