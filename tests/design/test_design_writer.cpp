@@ -3,6 +3,7 @@
 
 #include "analysis/taper.h"
 #include "design/design_file.h"
+#include "../support/working_directory.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/app.h"
 #include "shell/errors.h"
@@ -30,17 +31,6 @@ std::string fileText(const fs::path& path) {
 // Each test writes into a directory of its own.
 class WriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_previous = fs::current_path();
-        char pattern[] = "/tmp/qv-writer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        fs::current_path(m_dir);
-    }
-    void TearDown() override {
-        fs::current_path(m_previous);
-        fs::remove_all(m_dir);
-    }
     void read(const std::string& text) {
         resetDesignDefaults(app);
         std::istringstream in(text);
@@ -52,12 +42,10 @@ protected:
     }
     Element& element(int e) { return app.design.elements[static_cast<std::size_t>(e)]; }
 
+    test::WorkingDirectory directory{"qv-writer"};
     HeadlessPlatform platform{""};
     App app{platform};
 
-private:
-    fs::path m_previous;
-    fs::path m_dir;
 };
 
 // The unit code named on the element-count line of a design file.

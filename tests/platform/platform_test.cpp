@@ -1,6 +1,7 @@
 // The machine services: adapters and modes, environment, files with DOS
 // wildcards and case-blind names, atomic writes, and the printer spool.
 
+#include "../support/working_directory.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/errors.h"
 
@@ -17,28 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory for one test, made the current directory while it lives.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string templ = (fs::temp_directory_path() / "qv_platform_XXXXXX").string();
-        path = mkdtemp(templ.data());
-        old = fs::current_path();
-        fs::current_path(path);
-    }
-    ~TempDir()
-    {
-        fs::current_path(old);
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    fs::path path;
-
-private:
-    fs::path old;
-};
 
 void touch(const std::string& path, const std::string& text = "x")
 {
@@ -114,10 +93,10 @@ TEST(PlatformEnvironment, OwnSettingsShadowTheProcessEnvironment)
 
 TEST(PlatformFiles, WildcardListingIsCaseBlindAndSorted)
 {
-    TempDir dir;
+    test::WorkingDirectory dir{"qv_platform"};
     for (const char* name : {"beam.yag", "ARRAY.YAG", "c.Yag", "notes.txt", "beam.yag.bak", "x.yagi", "NOEXT"})
         touch(dir.file(name));
-    fs::create_directory(dir.path / "sub.yag"); // directories are not files
+    fs::create_directory(dir.path() / "sub.yag"); // directories are not files
     struct Case {
         const char* pattern;
         std::vector<std::string> expected;
@@ -131,17 +110,17 @@ TEST(PlatformFiles, WildcardListingIsCaseBlindAndSorted)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
-        EXPECT_EQ(Platform::listDirectory(dir.path.string(), c.pattern), c.expected);
+        EXPECT_EQ(Platform::listDirectory(dir.path().string(), c.pattern), c.expected);
     }
     EXPECT_EQ(Platform::listDirectory("", "*.YAG"), cases[0].expected); // the current directory
-    EXPECT_EQ(Platform::listDirectory(dir.path.string(), "*.YAG", 2).size(), 2u);
+    EXPECT_EQ(Platform::listDirectory(dir.path().string(), "*.YAG", 2).size(), 2u);
     EXPECT_TRUE(Platform::listDirectory(dir.file("missing"), "*.*").empty());
 }
 
 TEST(PlatformFiles, NamesResolveWithoutRegardToCaseAndBackslashes)
 {
-    TempDir dir;
-    fs::create_directory(dir.path / "Designs");
+    test::WorkingDirectory dir{"qv_platform"};
+    fs::create_directory(dir.path() / "Designs");
     touch(dir.file("Designs/beam.yag"), "BEAM");
     EXPECT_TRUE(Platform::fileExists("DESIGNS\\BEAM.YAG"));
     EXPECT_TRUE(Platform::directoryExists("designs"));
@@ -151,19 +130,19 @@ TEST(PlatformFiles, NamesResolveWithoutRegardToCaseAndBackslashes)
     // Writing an existing name in another case replaces that file.
     Platform::writeFileAtomic("DESIGNS\\BEAM.YAG", "NEW");
     EXPECT_EQ(slurp(dir.file("Designs/beam.yag")), "NEW");
-    EXPECT_FALSE(fs::exists(dir.path / "DESIGNS"));
+    EXPECT_FALSE(fs::exists(dir.path() / "DESIGNS"));
     EXPECT_EQ(Platform::currentDirectory(), fs::current_path().string() + "/");
 }
 
 TEST(PlatformFiles, AtomicWriteReplacesWholeFilesAndLeavesNoTemporary)
 {
-    TempDir dir;
+    test::WorkingDirectory dir{"qv_platform"};
     const std::string path = dir.file("OUT.YAG");
     Platform::writeFileAtomic(path, "first version\n");
     Platform::writeFileAtomic(path, "second\n");
     EXPECT_EQ(slurp(path), "second\n");
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path))
+    for (const auto& e : fs::directory_iterator(dir.path()))
         names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"OUT.YAG"});
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::owner_read, fs::perms::owner_read);
@@ -172,7 +151,7 @@ TEST(PlatformFiles, AtomicWriteReplacesWholeFilesAndLeavesNoTemporary)
 
 TEST(PlatformFiles, FailuresRaiseTheConditionOfTheSystemError)
 {
-    TempDir dir;
+    test::WorkingDirectory dir{"qv_platform"};
     try {
         Platform::writeFileAtomic(dir.file("no/such/dir/OUT.YAG"), "x");
         FAIL() << "no error";
@@ -185,14 +164,14 @@ TEST(PlatformFiles, FailuresRaiseTheConditionOfTheSystemError)
     } catch (const QvError& e) {
         EXPECT_EQ(e.condition(), conditionFromErrno(ENOENT));
     }
-    EXPECT_THROW(Platform::readFile(dir.path.string()), QvError); // a directory
+    EXPECT_THROW(Platform::readFile(dir.path().string()), QvError); // a directory
     EXPECT_THROW(Platform::appendFile(dir.file("no/such/file"), "x"), QvError);
-    EXPECT_THROW(Platform::writeFileAtomic(dir.path.string() + "/", "x"), QvError);
+    EXPECT_THROW(Platform::writeFileAtomic(dir.path().string() + "/", "x"), QvError);
 }
 
 TEST(PlatformFiles, AppendKeepsWhatWasThere)
 {
-    TempDir dir;
+    test::WorkingDirectory dir{"qv_platform"};
     Platform::appendFile(dir.file("log"), "one ");
     Platform::appendFile(dir.file("log"), std::string("two\0three", 9));
     EXPECT_EQ(slurp(dir.file("log")), std::string("one two\0three", 13));
@@ -200,7 +179,7 @@ TEST(PlatformFiles, AppendKeepsWhatWasThere)
 
 TEST(PlatformPrinter, PortsSpoolIntoFilesUnchanged)
 {
-    TempDir dir;
+    test::WorkingDirectory dir{"qv_platform"};
     HeadlessPlatform p("");
     const std::string bytes("\x1B@\r\n\x00\xFF", 6);
     p.printBytes("LPT1", bytes);
@@ -213,12 +192,12 @@ TEST(PlatformPrinter, PortsSpoolIntoFilesUnchanged)
     p.setEnv("QV_LPT2", dir.file("printer.out"));
     p.printBytes("LPT2", "to the named file");
     EXPECT_EQ(slurp(dir.file("printer.out")), "to the named file");
-    EXPECT_FALSE(fs::exists(dir.path / "LPT2.PRN"));
+    EXPECT_FALSE(fs::exists(dir.path() / "LPT2.PRN"));
 }
 
 TEST(PlatformPrinter, UnwritablePortIsUnavailable)
 {
-    TempDir dir;
+    test::WorkingDirectory dir{"qv_platform"};
     HeadlessPlatform p("");
     p.setEnv("QV_LPT1", dir.file("no/such/dir/printer"));
     try {

@@ -1,6 +1,7 @@
 // Failure conditions, their messages and the fatal error handler.
 
 #include "design/design_file.h"
+#include "../support/working_directory.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/app.h"
 #include "shell/errors.h"
@@ -95,18 +96,7 @@ TEST(ErrorConditions, RaiseCheckAndConvert) {
 // The handler in a directory of its own, where "OUT.YAG" can be looked at.
 class FatalErrorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_previous = fs::current_path();
-        char pattern[] = "/tmp/qv-errors-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        fs::current_path(m_dir);
-        app.platform.enterMode(VideoMode::Ega);
-    }
-    void TearDown() override {
-        fs::current_path(m_previous);
-        fs::remove_all(m_dir);
-    }
+    void SetUp() override { app.platform.enterMode(VideoMode::Ega); }
     void loadSmallDesign() {
         std::istringstream in("Test beam\r\n14.1 MHz\r\n2 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n");
         resetDesignDefaults(app);
@@ -120,12 +110,9 @@ protected:
     }
     std::string screenLine1() { return app.display().readBackText().at(0); }
 
+    test::WorkingDirectory directory{"qv-errors"};
     HeadlessPlatform platform{""};
     App app{platform};
-
-private:
-    fs::path m_previous;
-    fs::path m_dir;
 };
 
 TEST_F(FatalErrorTest, WritesOutYagWhenADesignIsLoadedAndShowsTheMessage) {

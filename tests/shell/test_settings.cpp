@@ -1,5 +1,6 @@
 // The settings file "qv.ini", the environment settings and the key names.
 
+#include "../support/working_directory.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/app.h"
 #include "shell/settings.h"
@@ -20,17 +21,6 @@ namespace fs = std::filesystem;
 // Each test runs in a directory of its own, so "qv.ini" never meets another test's.
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_previous = fs::current_path();
-        char pattern[] = "/tmp/qv-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        fs::current_path(m_dir);
-    }
-    void TearDown() override {
-        fs::current_path(m_previous);
-        fs::remove_all(m_dir);
-    }
     static void writeIni(const std::string& text) { std::ofstream("qv.ini", std::ios::binary) << text; }
     static std::string readIni() {
         std::ifstream in("qv.ini", std::ios::binary);
@@ -39,12 +29,10 @@ protected:
         return s.str();
     }
 
+    test::WorkingDirectory directory{"qv-settings"};
     HeadlessPlatform platform{""};
     App app{platform};
 
-private:
-    fs::path m_previous;
-    fs::path m_dir;
 };
 
 void expectBuiltInDefaults(const App& app) {
