@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 namespace qv {
 
@@ -143,9 +144,19 @@ void writeCanonicalBody(App& app, std::string& out) {
         }
         out += formatPicture(positionPicture, static_cast<double>(element.position) * perMetre);
         out += ' ';
+        double written = 0.0; // the lengths as the reader will add them up, in metres
         for (int k = 1; k <= sections; ++k) {
-            out += formatPicture("####.####", static_cast<double>(taper.length[static_cast<std::size_t>(k)]) * perMetre);
+            const std::string length =
+                formatPicture("####.####", static_cast<double>(taper.length[static_cast<std::size_t>(k)]) * perMetre);
+            written += std::strtod(length.c_str() + (length.front() == '%' ? 1 : 0), nullptr) / perMetre;
+            out += length;
             out.append(suffix.size(), ' ');
+        }
+        // The reader takes a line whose lengths add up to less than 0.15
+        // wavelength for a diameter line, and would read another design than
+        // this one: such an element cannot be written.
+        if (!(written >= 0.15 * static_cast<double>(d.wavelength))) {
+            throw QvError(ErrorCondition::DesignFile, {}, "element " + std::to_string(e) + " too short for a design file");
         }
         out += kLineEnd;
     }

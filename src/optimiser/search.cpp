@@ -11,7 +11,8 @@
 // reflector forwards, correcting each element at once for the constraints:
 // no longer elements (when not allowed), directors no longer than the one
 // before, the boom no longer than at the start (when not allowed) and at
-// least MINSP wavelengths between neighbours.  A better trial becomes the new
+// least MINSP wavelengths between neighbours; no step shortens an element
+// below 0.15 wavelength, the shortest that a design file can hold.  A better trial becomes the new
 // snapshot and s grows by 1.2; a worse one is undone and s shrinks, first by
 // 0.35 four times, then by 0.1 twice.  The first failure after a run of
 // successes re-estimates the gradient; the seventh failure in a row re-tunes
@@ -34,6 +35,7 @@
 #include "shell/app.h"
 #include "shell/errors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -204,7 +206,12 @@ void applyTrialStep(App& app) {
     for (int e = 1; e <= n; ++e) {
         const auto i = static_cast<std::size_t>(e);
         Element& el = element(app, e);
+        const float before = el.halfLength;
         if (longerElements || st.gradLength[i] < 0.0f) el.halfLength += st.gradLength[i] * s;
+        // A design file cannot hold an element shorter than 0.15 wavelength
+        // (the reader takes it for a diameter line): no step shortens one below.
+        const float shortest = 0.15f * d.wavelength;
+        if (el.halfLength < before && el.halfLength < shortest) el.halfLength = std::min(before, shortest);
         if (monotonic && e >= firstChecked && el.halfLength > element(app, e - 1).halfLength)
             el.halfLength = element(app, e - 1).halfLength;
         if (!(paired && e == 3)) {

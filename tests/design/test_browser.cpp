@@ -150,10 +150,11 @@ TEST_F(BrowserSession, KeysPickFiles)
         SCOPED_TRACE(c.what);
         const BrowseResult r = browse(c.keys);
         EXPECT_EQ(r.name, c.name);
-        if (std::string(c.name) == "FAR")
+        if (std::string(c.name) == "FAR") {
             EXPECT_EQ(r.dir, other.string() + "/");
-        else if (!r.name.empty())
+        } else if (!r.name.empty()) {
             EXPECT_EQ(r.dir, dirPath());
+        }
     }
 }
 

@@ -24,6 +24,9 @@ DESIGNS=("$@")
 FINDINGS_DIR=${FINDINGS_DIR:-/tmp/qv-fuzz}
 TOOL_TIMEOUT=${TOOL_TIMEOUT:-20}
 OPT_TIMEOUT=${OPT_TIMEOUT:-120}
+# A sanitized build is some ten times slower: an optimisation that outruns
+# OPT_TIMEOUT is run again by QV_FAST (a Release build) before it counts as a hang.
+QV_FAST=${QV_FAST:-}
 mkdir -p "$FINDINGS_DIR"
 RANDOM=$SEED
 work=$(mktemp -d)
@@ -103,7 +106,11 @@ twenty_sections() {
     printf '80'; printf ' 9.5' $(seq 20); printf '\r\n'
 }
 
-long_line() { awk -v n="$2" '{ print } NR == n { s = sprintf("%200000s", ""); gsub(/ /, "9", s); print s }' "$1"; }
+long_line() {
+    head -n "$2" "$1"
+    head -c 200000 /dev/zero | tr '\0' '9'; printf '\r\n'
+    tail -n +$(($2 + 1)) "$1"
+}
 
 random_mutant() {
     local src=$1 out=$2
@@ -134,6 +141,10 @@ run_tools() {
     (cd "$dir" && timeout -k 5 "$TOOL_TIMEOUT" "$QV" --export-nec IN.YAG -o IN.NEC >out 2>err); status=$?
     judge $status "$dir/err" "$input" "$label --export-nec"
     (cd "$dir" && timeout -k 5 "$OPT_TIMEOUT" "$QV" --optimise IN.YAG -o OPT.YAG >out 2>err); status=$?
+    if [ $status -eq 124 ] && [ -n "$QV_FAST" ]; then
+        echo "slow: $label --optimise, again with $QV_FAST"
+        (cd "$dir" && timeout -k 5 "$OPT_TIMEOUT" "$QV_FAST" --optimise IN.YAG -o OPT.YAG >out 2>err); status=$?
+    fi
     judge $status "$dir/err" "$input" "$label --optimise" || return
     if [ $status -eq 0 ]; then
         (cd "$dir" && timeout -k 5 "$TOOL_TIMEOUT" "$QV" --report OPT.YAG >out 2>err); status=$?
@@ -146,12 +157,14 @@ total=0
 one() { total=$((total + 1)); run_tools "$1" "$2"; }
 
 m="$work/M.YAG"
-: >"$m"; one "$m" "empty file"
-fifty_one >"$m"; one "$m" "51 elements"
-fifty >"$m"; one "$m" "50 elements"
-twenty_one_sections >"$m"; one "$m" "21 sections"
-twenty_sections >"$m"; one "$m" "20 sections"
-printf '\0\0\0\r\n' >"$m"; one "$m" "NUL bytes"
+if [ "${FIXED:-1}" = 1 ]; then # FIXED=0 skips the hand-made designs (for parallel runs)
+    : >"$m"; one "$m" "empty file"
+    fifty_one >"$m"; one "$m" "51 elements"
+    fifty >"$m"; one "$m" "50 elements"
+    twenty_one_sections >"$m"; one "$m" "21 sections"
+    twenty_sections >"$m"; one "$m" "20 sections"
+    printf '\0\0\0\r\n' >"$m"; one "$m" "NUL bytes"
+fi
 
 for design in "${DESIGNS[@]}"; do
     name=$(basename "$design")
