@@ -60,10 +60,13 @@ struct Wire {
     double radius = 0.0;
 };
 
+// A card of any length: coordinates of an absurd design can be very wide,
+// and a card cut short would be another card.
 std::string format(const char* pattern, auto... values) {
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
+    const int size = std::snprintf(nullptr, 0, pattern, values...);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    std::snprintf(text.data(), text.size() + 1, pattern, values...);
+    return text;
 }
 
 // The sections of one half-element from the boom outwards.
@@ -88,10 +91,15 @@ std::vector<Section> halfElementSections(const Element& element, NecTubing tubin
 }
 
 // Segments for a wire of the given length: about one per target length, and
-// where possible no segment shorter than four radii.
+// where possible no segment shorter than four radii.  Both counts are bounded
+// by the deck's limit before they become integers, so that an absurdly long
+// wire cannot overflow them.
 int segmentsFor(double length, double radius, double target) {
-    int n = std::max(1, static_cast<int>(std::lround(length / target)));
-    const int slender = std::max(1, static_cast<int>(std::floor(length / (4.0 * radius))));
+    const auto bounded = [](double count) {
+        return static_cast<int>(std::fmin(std::fmax(count, 1.0), static_cast<double>(kMaxSegments)));
+    };
+    const int n = bounded(std::round(length / target));
+    const int slender = bounded(std::floor(length / (4.0 * radius)));
     return std::min(n, slender);
 }
 

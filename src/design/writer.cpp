@@ -66,6 +66,16 @@ bool sameSchedule(const TaperSchedule& a, const TaperSchedule& b) {
     return true;
 }
 
+// The value of a number written by formatPicture, as the reader gets it back
+// (a too wide number is "%" and its digits).
+double readBack(const std::string& text) {
+    const std::size_t at = text.find_first_not_of(' ');
+    if (at == std::string::npos) {
+        return 0.0;
+    }
+    return std::strtod(text.c_str() + at + (text[at] == '%' ? 1 : 0), nullptr);
+}
+
 void writeCanonicalBody(App& app, std::string& out) {
     const Design& d = app.design;
     const UnitSystem& u = app.units;
@@ -82,15 +92,25 @@ void writeCanonicalBody(App& app, std::string& out) {
     if (d.materialText != "6061-T6") {
         out += d.materialText + kLineEnd;
     }
+    // The Low, Mid and given match frequencies must not round to zero: the
+    // reader takes a zero Low for a single-frequency design, refuses a zero
+    // Mid and takes a zero match for the unit.
+    const auto frequency = [](float mhz) {
+        const std::string text = formatFixed(static_cast<double>(mhz), 3);
+        if (std::strtod(text.c_str(), nullptr) == 0.0) {
+            throw QvError(ErrorCondition::DesignFile, {}, "frequency too low for a design file");
+        }
+        return text;
+    };
     if (d.band.bandMode()) {
-        out += formatFixed(static_cast<double>(d.band.low), 3) + " " + formatFixed(static_cast<double>(d.band.mid), 3) +
-               " " + formatFixed(static_cast<double>(d.band.high), 3);
+        out += frequency(d.band.low) + " " + frequency(d.band.mid) + " " +
+               formatFixed(static_cast<double>(d.band.high), 3);
         if (d.band.matchGiven) {
-            out += " " + formatFixed(static_cast<double>(d.band.match), 3);
+            out += " " + frequency(d.band.match);
         }
         out += " MHz";
     } else {
-        out += formatFixed(static_cast<double>(d.band.mid), 3) + " MHz";
+        out += frequency(d.band.mid) + " MHz";
     }
     out += kLineEnd;
     out += std::to_string(d.elementCount) + " elements, " + u.name + kLineEnd;
@@ -135,8 +155,14 @@ void writeCanonicalBody(App& app, std::string& out) {
             }
             out.append(static_cast<std::size_t>(w + 6), ' ');
             for (int k = 1; k <= sections; ++k) {
-                out += formatPicture("####.####",
-                                     static_cast<double>(taper.diameter[static_cast<std::size_t>(k)]) * diameterPerMetre);
+                const double value = static_cast<double>(taper.diameter[static_cast<std::size_t>(k)]);
+                const std::string diameter = formatPicture("####.####", value * diameterPerMetre);
+                // A diameter that rounds to zero is refused by the reader.
+                if (!(readBack(diameter) > 0.0)) {
+                    throw QvError(ErrorCondition::DesignFile, {},
+                                  "element " + std::to_string(e) + " too thin for a design file");
+                }
+                out += diameter;
                 out += lineSuffix;
             }
             out += kLineEnd;
@@ -148,7 +174,7 @@ void writeCanonicalBody(App& app, std::string& out) {
         for (int k = 1; k <= sections; ++k) {
             const std::string length =
                 formatPicture("####.####", static_cast<double>(taper.length[static_cast<std::size_t>(k)]) * perMetre);
-            written += std::strtod(length.c_str() + (length.front() == '%' ? 1 : 0), nullptr) / perMetre;
+            written += readBack(length) / perMetre;
             out += length;
             out.append(suffix.size(), ' ');
         }
@@ -156,7 +182,8 @@ void writeCanonicalBody(App& app, std::string& out) {
         // wavelength for a diameter line, and would read another design than
         // this one: such an element cannot be written.
         if (!(written >= 0.15 * static_cast<double>(d.wavelength))) {
-            throw QvError(ErrorCondition::DesignFile, {}, "element " + std::to_string(e) + " too short for a design file");
+            throw QvError(ErrorCondition::DesignFile, {},
+                          "element " + std::to_string(e) + " too short for a design file");
         }
         out += kLineEnd;
     }

@@ -12,12 +12,12 @@
 // no longer elements (when not allowed), directors no longer than the one
 // before, the boom no longer than at the start (when not allowed) and at
 // least MINSP wavelengths between neighbours; no step shortens an element
-// below 0.15 wavelength, the shortest that a design file can hold.  A better trial becomes the new
-// snapshot and s grows by 1.2; a worse one is undone and s shrinks, first by
-// 0.35 four times, then by 0.1 twice.  The first failure after a run of
-// successes re-estimates the gradient; the seventh failure in a row re-tunes
-// the match frequency once (kept only when that raises the merit), and the
-// seventh after that ends the search.
+// below 0.15 wavelength, the shortest that a design file can hold.  A better
+// trial becomes the new snapshot and s grows by 1.2; a worse one is undone and
+// s shrinks, first by 0.35 four times, then by 0.1 twice.  The first failure
+// after a run of successes re-estimates the gradient; the seventh failure in a
+// row re-tunes the match frequency once (kept only when that raises the
+// merit), and the seventh after that ends the search.
 //
 // Every analysis polls the keyboard (the analysis engine does this while
 // AnalysisState::search is set); a key sets stopRequested and the search ends

@@ -302,6 +302,22 @@ void Platform::writeFileAtomic(const std::string& path, std::string_view bytes)
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     if (base.empty())
         raiseFromErrno(EISDIR, path);
+    struct stat existing {};
+    if (statPath(target, existing) && !S_ISREG(existing.st_mode)) {
+        // A device or a pipe is written as it is: a file renamed over it
+        // would replace the device node (of /dev/full, say) with a file.
+        // A pipe nobody reads fails at once instead of waiting for ever.
+        if (S_ISDIR(existing.st_mode))
+            raiseFromErrno(EISDIR, path);
+        const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            raiseFromErrno(errno, path);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        writeAll(fd, bytes, path);
+        if (::close(fd) != 0)
+            raiseFromErrno(errno, path);
+        return;
+    }
     std::string tmp = dir + "." + base + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0)

@@ -189,6 +189,26 @@ TEST_F(NecDeckTest, VeryLongElementsStayWithinTheSegmentBudget) {
     }
 }
 
+// Absurd sizes from a damaged design file: the segment counts stay bounded
+// (no integer overflow) and every GW card keeps all its numbers.
+TEST_F(NecDeckTest, AbsurdlyLargeDimensionsGiveWholeCards) {
+    Design& d = app->design;
+    d.ground = {GroundMode::Height, 3e38f};
+    d.elements[3].position = 3e38f;
+    d.elements[3].halfLength = 2.5e17f;
+    d.elements[3].taper.length[1] = 2.5e17f;
+    const NecDeck deck = buildNecDeck(*app);
+    EXPECT_TRUE(deck.segmentCount <= 3 * 4000) << deck.segmentCount;
+    const std::vector<Card> wires = cardsOf(deck.text, "GW");
+    ASSERT_EQ(wires.size(), 3u);
+    for (const Card& w : wires) {
+        ASSERT_EQ(w.size(), 10u);
+        EXPECT_TRUE(std::stoi(w[2]) >= 1);
+        EXPECT_EQ(w[9], "0.0125000"); // the radius, last on the card
+    }
+    EXPECT_TRUE(num(wires[2], 3) > 1e38);
+}
+
 TEST_F(NecDeckTest, DesignsNecCannotDescribeRaiseTheComputationError) {
     struct Case {
         const char* name;

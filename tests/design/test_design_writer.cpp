@@ -312,5 +312,48 @@ TEST_F(WriterTest, ThinTubesInWavelengthsAreWrittenInMillimetres) {
     EXPECT_FLOAT_EQ(element(1).taper.diameter[1], 0.002f);
 }
 
+// A design that would read back as another one is refused, and the file
+// already there survives: an element shorter than 0.15 wavelength reads as a
+// diameter line, a tube that rounds to zero as a fault, a Low frequency that
+// rounds to zero as a single-frequency design, a zero match as the unit.
+TEST_F(WriterTest, ADesignThatWouldReadBackDifferentlyIsNotWritten) {
+    struct Case {
+        const char* name;
+        void (*spoil)(Design&);
+    };
+    const Case cases[] = {
+        {"element below 0.15 wavelength", [](Design& d) { d.elements[2].halfLength = 3.0f; }},
+        {"tube thinner than the last decimal", [](Design& d) { d.elements[2].radius = 1e-7f; }},
+        {"Low frequency below the last decimal", [](Design& d) { d.band.low = 1e-38f; }},
+        {"Mid frequency below the last decimal", [](Design& d) { d.band.mid = 0.0004f; }},
+        {"match frequency below the last decimal",
+         [](Design& d) {
+             d.band.match = 1e-38f;
+             d.band.matchGiven = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        read("T\r\n14 14.1 14.2\r\n2 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n");
+        app.options.taperedOutputFile = 0;
+        c.spoil(app.design);
+        std::ofstream("X.YAG", std::ios::binary) << "old";
+        try {
+            writeDesign(app, "X.YAG");
+            FAIL() << "written";
+        } catch (const QvError& error) {
+            EXPECT_EQ(error.condition(), ErrorCondition::DesignFile);
+        }
+        EXPECT_EQ(fileText("X.YAG"), "old");
+    }
+    // Just long enough is written, and reads back as the same element.
+    read("T\r\n14.1\r\n2 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n");
+    app.options.taperedOutputFile = 0;
+    element(2).halfLength = 0.1505f * app.design.wavelength;
+    read(designFileText(app, "X.YAG"));
+    EXPECT_EQ(app.design.elementCount, 2);
+    EXPECT_TRUE(std::fabs(element(2).halfLength - 0.1505f * app.design.wavelength) <= 0.0001f);
+}
+
 } // namespace
 } // namespace qv

@@ -56,3 +56,16 @@ judge() {
     fi
     return 0
 }
+
+# readable QV DIR FILE LABEL: a design QV wrote must read back; the analysis
+# may still refuse it (an absurd design is a "Computation error" again).
+readable() {
+    local qv=$1 dir=$2 file=$3 label=$4 status
+    (cd "$dir" && timeout -k 5 60 "$qv" --report "$file" >rout 2>rerr); status=$?
+    judge $status "$dir/rerr" "$dir/$file" "$label" || return 1
+    if [ $status -ne 0 ] && grep -q 'Error in Yagi file' "$dir/rerr"; then
+        finding unreadable "$dir" "$dir/rerr" "$label: $file does not read back"
+        return 1
+    fi
+    return 0
+}

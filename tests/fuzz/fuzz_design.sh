@@ -147,9 +147,7 @@ run_tools() {
     fi
     judge $status "$dir/err" "$input" "$label --optimise" || return
     if [ $status -eq 0 ]; then
-        (cd "$dir" && timeout -k 5 "$TOOL_TIMEOUT" "$QV" --report OPT.YAG >out 2>err); status=$?
-        judge $status "$dir/err" "$dir/OPT.YAG" "$label report of the optimised design" "0" ||
-            cp "$input" "$FINDINGS_DIR/$(printf '%04d' "$FINDINGS")-"*/ 2>/dev/null
+        readable "$QV" "$dir" OPT.YAG "$label report of the optimised design"
     fi
 }
 

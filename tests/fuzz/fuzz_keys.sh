@@ -9,6 +9,7 @@
 # status 0 or 3 (script ended) is sound, and so is 1 with the program's own
 # message; then, unless the message is "Error in Yagi file", OUT.YAG must be
 # a design that --report reads.  Anything else is kept in $FINDINGS_DIR.
+# BROWSER=1 starts in the file browser, beside empty, cut and garbage designs.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/fuzz_common.sh"
@@ -72,10 +73,19 @@ for ((run = 0; run < RUNS; ++run)); do
     rm -rf "$dir"; mkdir -p "$dir"
     cp "$here"/../../examples/*.YAG "$dir/"
     cp "$design" "$dir/IN.YAG"
+    start=(IN)
+    if [ -n "${BROWSER:-}" ]; then # start in the file browser, among broken designs too
+        start=()
+        : >"$dir/EMPTY.YAG"
+        head -c 500 /dev/urandom >"$dir/GARBAGE.YAG"
+        head -n 4 "$design" >"$dir/CUT.YAG"
+        mkdir -p "$dir/SUBDIR.YAG" "$dir/sub"
+        cp "$design" "$dir/sub/"
+    fi
     script >"$dir/keys"
     label="run $run: $(basename "$design") on $adapter"
-    (cd "$dir" && QV_VIDEO=headless QV_ADAPTER=$adapter QV_KEYS=@keys timeout -k 5 "$RUN_TIMEOUT" "$QV" IN \
-        >out 2>err)
+    (cd "$dir" && QV_VIDEO=headless QV_ADAPTER=$adapter QV_KEYS=@keys timeout -k 5 "$RUN_TIMEOUT" "$QV" \
+        "${start[@]}" >out 2>err)
     status=$?
     total=$((total + 1))
     [ -n "${VERBOSE:-}" ] && echo "$label: status $status $(head -c 80 "$dir/err" | tr '\n' ' ')"
@@ -86,11 +96,7 @@ for ((run = 0; run < RUNS; ++run)); do
             grep -qE 'Computation error|Disk|File creation| unavailable|Too many' "$dir/err" &&
                 finding no-output "$dir" "$dir/err" "$label: error without OUT.YAG"
         else
-            (cd "$dir" && timeout -k 5 60 "$QV" --report OUT.YAG >rout 2>rerr)
-            rs=$?
-            if [ $rs -ne 0 ] && grep -q 'Error in Yagi file' "$dir/rerr"; then
-                finding unreadable-out "$dir" "$dir/rerr" "$label: OUT.YAG unreadable"
-            fi
+            readable "$QV" "$dir" OUT.YAG "$label"
         fi
     fi
 done

@@ -53,8 +53,7 @@ run_case() {
     status=$?
     judge $status "$dir/err" "$dir/qv.ini" "$label $* --optimise" || return
     if [ $status -eq 0 ]; then
-        (cd "$dir" && timeout -k 5 "$TOOL_TIMEOUT" "$QV" --report OPT.YAG >out 2>err); status=$?
-        judge $status "$dir/err" "$dir/OPT.YAG" "$label $* report of the optimised design" "0"
+        readable "$QV" "$dir" OPT.YAG "$label $* report of the optimised design"
     fi
     (cd "$dir" && env "$@" timeout -k 5 "$TOOL_TIMEOUT" "$QV" --export-nec "$examples/DUAL20M.YAG" -o D.NEC >out 2>err)
     judge $? "$dir/err" "$dir/qv.ini" "$label $* --export-nec"

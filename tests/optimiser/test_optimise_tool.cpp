@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace qv {
@@ -58,6 +59,31 @@ TEST(OptimiseTool, BadArgumentsAndFilesFailWithAMessage) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
+}
+
+// A reflector that starts short (its middle tube left out) is shortened by
+// the search; below 0.15 wavelength its line would read back as a diameter
+// line, so the written design must still be the same three elements.
+TEST(OptimiseTool, ShortenedElementsStayReadable) {
+    const fs::path in = fs::temp_directory_path() / "qv_optimise_short_in.YAG";
+    const fs::path out = fs::temp_directory_path() / "qv_optimise_short_out.YAG";
+    std::ofstream(in, std::ios::binary)
+        << "Short reflector\r\n14.000 14.175 14.350 MHz\r\n3 elements, inches\r\n"
+           "   1.25 1.0 0.875\r\n0 72 0 86.125\r\n166.5 72 60 72.875\r\n"
+           "291.375 72 60 64.5\r\n";
+    fs::remove(out);
+    ::testing::internal::CaptureStdout();
+    const int status = runOptimiseTool({"--optimise", in.string(), "-o", out.string()});
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    ToolSession session = openToolSession();
+    loadDesignForTool(*session.app, out.string());
+    const Design& d = session.app->design;
+    EXPECT_EQ(d.elementCount, 3);
+    EXPECT_EQ(d.noteCount, 0);
+    EXPECT_TRUE(d.elements[1].halfLength >= 0.15f * d.wavelength);
+    fs::remove(in);
+    fs::remove(out);
 }
 
 } // namespace

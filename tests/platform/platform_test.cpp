@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv {
@@ -167,6 +168,27 @@ TEST(PlatformFiles, FailuresRaiseTheConditionOfTheSystemError)
     EXPECT_THROW(Platform::readFile(dir.path().string()), QvError); // a directory
     EXPECT_THROW(Platform::appendFile(dir.file("no/such/file"), "x"), QvError);
     EXPECT_THROW(Platform::writeFileAtomic(dir.path().string() + "/", "x"), QvError);
+}
+
+// A name that is a device or a pipe is written to, never replaced: a file
+// renamed over it would take the place of the device node.
+TEST(PlatformFiles, AtomicWriteToAPipeOrDirectoryLeavesItInPlace)
+{
+    test::WorkingDirectory dir{"qv_platform"};
+    const std::string pipe = dir.file("PIPE.YAG");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Nobody reads the pipe: the write fails at once instead of waiting.
+    EXPECT_THROW(Platform::writeFileAtomic(pipe, "x"), QvError);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    const std::string sub = dir.file("SUB.YAG");
+    fs::create_directory(sub);
+    try {
+        Platform::writeFileAtomic(sub, "x");
+        FAIL() << "no error";
+    } catch (const QvError& e) {
+        EXPECT_EQ(e.condition(), conditionFromErrno(EISDIR));
+    }
+    EXPECT_TRUE(fs::is_directory(sub));
 }
 
 TEST(PlatformFiles, AppendKeepsWhatWasThere)
