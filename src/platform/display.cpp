@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace qv {
 
@@ -68,37 +69,39 @@ constexpr double safeRange = 30000.0;
 
 Display::Display() { setMode(VideoMode::Text25); }
 
+namespace {
+
+// Pixel size, pages, text rows, cell size and the default text colour of each mode.
+struct ModeGeometry {
+    VideoMode mode;
+    int width, height, pages, textRows, cellWidth, cellHeight, colour;
+};
+
+constexpr ModeGeometry kModes[] = {
+    {VideoMode::Text25, 640, 350, 1, 25, 8, 14, 7},
+    {VideoMode::Text43, 640, 344, 1, 43, 8, 8, 7},
+    {VideoMode::Cga, 640, 200, 1, 25, 8, 8, 1},
+    {VideoMode::Hercules, 720, 348, 2, 25, 9, 14, 1},
+    {VideoMode::EgaMono, 640, 350, 2, 25, 8, 14, 3},
+    {VideoMode::Ega, 640, 350, 2, 25, 8, 14, 15},
+};
+
+} // namespace
+
 void Display::setMode(VideoMode mode)
 {
-    m_mode = mode;
-    switch (mode) {
-    case VideoMode::Text25:
-        m_width = 640; m_height = 350; m_pageCount = 1; m_textRows = 25; m_cellWidth = 8; m_cellHeight = 14;
-        m_colour = 7;
-        break;
-    case VideoMode::Text43:
-        m_width = 640; m_height = 344; m_pageCount = 1; m_textRows = 43; m_cellWidth = 8; m_cellHeight = 8;
-        m_colour = 7;
-        break;
-    case VideoMode::Cga:
-        m_width = 640; m_height = 200; m_pageCount = 1; m_textRows = 25; m_cellWidth = 8; m_cellHeight = 8;
-        m_colour = 1;
-        break;
-    case VideoMode::Hercules:
-        m_width = 720; m_height = 348; m_pageCount = 2; m_textRows = 25; m_cellWidth = 9; m_cellHeight = 14;
-        m_colour = 1;
-        break;
-    case VideoMode::EgaMono:
-        m_width = 640; m_height = 350; m_pageCount = 2; m_textRows = 25; m_cellWidth = 8; m_cellHeight = 14;
-        m_colour = 3;
-        break;
-    case VideoMode::Ega:
-    default:
-        m_mode = VideoMode::Ega;
-        m_width = 640; m_height = 350; m_pageCount = 2; m_textRows = 25; m_cellWidth = 8; m_cellHeight = 14;
-        m_colour = 15;
-        break;
-    }
+    // Anything unknown is the colour mode.
+    const ModeGeometry* g = &kModes[std::size(kModes) - 1];
+    for (const ModeGeometry& m : kModes)
+        if (m.mode == mode) g = &m;
+    m_mode = g->mode;
+    m_width = g->width;
+    m_height = g->height;
+    m_pageCount = g->pages;
+    m_textRows = g->textRows;
+    m_cellWidth = g->cellWidth;
+    m_cellHeight = g->cellHeight;
+    m_colour = g->colour;
     const std::size_t size = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
     m_pages[0].assign(size, 0);
     m_pages[1].assign(m_pageCount > 1 ? size : 0, 0);
