@@ -29,16 +29,6 @@ constexpr double kDbdOffset = 2.15;
 // Monochrome screens draw everything in the one foreground attribute.
 int pen(const App& app, int colour) { return app.screen.colour ? colour : 15; }
 
-double bandFrequency(const App& app, int f)
-{
-    switch (f) {
-    case kFrequencyLow: return app.design.band.low;
-    case kFrequencyHigh: return app.design.band.high;
-    case kFrequencyMatch: return app.design.band.match;
-    default: return app.design.band.mid;
-    }
-}
-
 int firstShown(const App& app) { return app.design.band.bandMode() ? kFrequencyLow : kFrequencyMid; }
 int lastShown(const App& app) { return app.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid; }
 
@@ -155,7 +145,7 @@ double shownFrontToBack(const App& app, int f)
 double referenceCurveDifference(const App& app, int f)
 {
     const int n = app.design.elementCount;
-    const double boom = n >= 1 ? (pos(app, n) - pos(app, 1)) * bandFrequency(app, f) / kSpeedOfLight : 0.0;
+    const double boom = n >= 1 ? (pos(app, n) - pos(app, 1)) * static_cast<double>(app.design.band.ofIndex(f)) / kSpeedOfLight : 0.0;
     const double a = app.env.fomA, b = app.env.fomB;
     double ref = 0.0;
     switch (app.env.fom) {
@@ -386,7 +376,7 @@ void drawResults(App& app)
         const Response& r = app.analysis.responses.response[static_cast<std::size_t>(f)];
         const int c = figureColumn(f);
         auto put = [&](int row, const FigureLine& l) { writeAt(app, row, c + l.offset, l.text); };
-        put(r0, frequencyLine(bandFrequency(app, f)));
+        put(r0, frequencyLine(static_cast<double>(app.design.band.ofIndex(f))));
         put(r0 + 1, gainLine(static_cast<double>(r.gain) - offset, unit));
         put(r0 + 2, frontToBackLine(shownFrontToBack(app, f)));
         put(r0 + 3, impedanceLine(r.resistance, r.reactance));

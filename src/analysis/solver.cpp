@@ -47,16 +47,6 @@ constexpr int kLossesYes = 1;
 
 [[noreturn]] void computationError(const char* what) { raiseError(ErrorCondition::Computation, what); }
 
-double frequencyOfIndex(const BandFrequencies& band, int index) {
-    switch (index) {
-    case kFrequencyLow: return band.low;
-    case kFrequencyMid: return band.mid;
-    case kFrequencyHigh: return band.high;
-    case kFrequencyMatch: return band.match;
-    default: return 0.0;
-    }
-}
-
 bool necCalibration(const App& app) { return app.options.calibration == kCalibrationNec; }
 bool lossesOn(const App& app) { return app.options.conductorLosses == kLossesYes; }
 
@@ -206,7 +196,7 @@ bool isFinite(double v) { return std::isfinite(v); }
 
 void setAnalysisFrequency(App& app, int frequencyIndex) {
     AnalysisState& s = app.analysis;
-    const double f = frequencyOfIndex(app.design.band, frequencyIndex);
+    const double f = static_cast<double>(app.design.band.ofIndex(frequencyIndex));
     if (!(f > 0.0) || !isFinite(f)) computationError("analysis frequency not positive");
     s.frequencyIndex = static_cast<std::int16_t>(frequencyIndex);
     s.wavelength = kSpeedOfLight / f;
@@ -476,13 +466,13 @@ void solveCurrents(App& app, int frequencyIndex) {
     SolverCacheSlot& slot = s.cache.slot[static_cast<std::size_t>(frequencyIndex)];
     const auto calibration = app.options.calibration;
     const auto losses = app.options.conductorLosses;
-    const bool sameSetting = slot.filled && slot.frequency == frequencyOfIndex(design.band, frequencyIndex) &&
+    const bool sameSetting = slot.filled && slot.frequency == static_cast<double>(design.band.ofIndex(frequencyIndex)) &&
                              slot.elementCount == n && slot.calibration == calibration &&
                              slot.conductorLosses == losses && slot.groundMode == groundMode &&
                              slot.groundDistance == design.ground.distance;
     if (!sameSetting) {
         slot.filled = false;
-        slot.frequency = frequencyOfIndex(design.band, frequencyIndex);
+        slot.frequency = static_cast<double>(design.band.ofIndex(frequencyIndex));
         slot.elementCount = static_cast<std::int16_t>(n);
         slot.calibration = calibration;
         slot.conductorLosses = losses;

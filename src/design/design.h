@@ -36,6 +36,16 @@ struct BandFrequencies {
     float match = 0.0f;
     bool matchGiven = false;
     bool bandMode() const { return low != 0.0f; }
+    // The frequency of an index 1 Low, 2 Mid, 3 High, 4 Match; 0 for any other.
+    float ofIndex(int index) const {
+        switch (index) {
+        case 1: return low;
+        case 2: return mid;
+        case 3: return high;
+        case 4: return match;
+        default: return 0.0f;
+        }
+    }
 };
 
 enum class GroundMode : std::int16_t { Height = -1, FreeSpace = 0, Stacked = 1 };

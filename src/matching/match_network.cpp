@@ -231,19 +231,9 @@ double swrFromImpedance(Complex zin, double zref) {
 }
 
 double frequencyOfIndex(const App& app, int frequencyIndex) {
-    const BandFrequencies& band = app.design.band;
-    switch (frequencyIndex) {
-    case kFrequencyLow:
-        return band.low;
-    case kFrequencyMid:
-        return band.mid;
-    case kFrequencyHigh:
-        return band.high;
-    case kFrequencyMatch:
-        return band.match;
-    default:
+    if (frequencyIndex < kFrequencyLow || frequencyIndex > kFrequencyMatch)
         raiseError(ErrorCondition::Internal, "frequency index out of range");
-    }
+    return static_cast<double>(app.design.band.ofIndex(frequencyIndex));
 }
 
 NetworkContext networkContext(const App& app) {
