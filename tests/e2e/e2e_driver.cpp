@@ -70,11 +70,9 @@ std::string shellQuote(const std::string& s)
     return q + "'";
 }
 
-std::string diff(const fs::path& expected, const std::string& actual, const fs::path& scratch)
+// What a shell command prints (stdout and whatever it sends there).
+std::string commandOutput(const std::string& cmd)
 {
-    const fs::path tmp = scratch / ("actual-" + expected.filename().string());
-    writeText(tmp, actual);
-    const std::string cmd = "diff -u " + shellQuote(expected.string()) + " " + shellQuote(tmp.string()) + " 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -84,6 +82,13 @@ std::string diff(const fs::path& expected, const std::string& actual, const fs::
         pclose(p);
     }
     return out;
+}
+
+std::string diff(const fs::path& expected, const std::string& actual, const fs::path& scratch)
+{
+    const fs::path tmp = scratch / ("actual-" + expected.filename().string());
+    writeText(tmp, actual);
+    return commandOutput("diff -u " + shellQuote(expected.string()) + " " + shellQuote(tmp.string()) + " 2>&1");
 }
 
 bool updating() { return std::getenv("QV_E2E_UPDATE") != nullptr; }
@@ -183,16 +188,8 @@ double jsonNumber(const std::string& object, const std::string& key)
 // The figures of dump text against `qv --report DESIGN --json`.
 void checkReport(const fs::path& work, const std::string& design, const std::string& dumpText, int r0)
 {
-    const std::string cmd = "cd " + shellQuote(work.string()) + " && " + shellQuote(QV_BINARY) + " --report " +
-                            shellQuote(design) + " --json 2>&1";
-    std::string json;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            json.append(buf, n);
-        pclose(p);
-    }
+    const std::string json = commandOutput("cd " + shellQuote(work.string()) + " && " + shellQuote(QV_BINARY) +
+                                           " --report " + shellQuote(design) + " --json 2>&1");
     std::vector<std::u32string> rows;
     for (const std::string& l : lines(dumpText))
         rows.push_back(decodeUtf8(l));
