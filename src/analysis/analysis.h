@@ -62,6 +62,8 @@ void analyseSweepPoint(App& app, int frequencyIndex);
 double gainInDirection(App& app, int direction);
 // 10 log10(x); -200 for x <= 0.
 double toDecibels(double x);
+// The first direction of the rear region (fbRegion is held in 5 degree steps).
+int rearRegionStart(const App& app);
 // F/B of a frequency index from its stored rear pattern samples (current bank)
 // by the present back-lobe measure; used when only the measure changed.
 float frontToBackFromSamples(App& app, int frequencyIndex);

@@ -165,9 +165,6 @@ bool pollDuringSearch(App& app) {
     return true;
 }
 
-int rearStart(const App& app) {
-    return std::clamp<int>(app.tradeoffs.fbRegion, 1, kDirections - 1);
-}
 
 // Steps 3 to 8 of the analysis: solve, gain, pattern, F/B.
 void analyseBody(App& app) {
@@ -215,7 +212,7 @@ void analyseBody(App& app) {
     s.responses.sample(f, 0) = static_cast<float>(forward);
 
     // The pattern (front directions only in the full mode) and the rear region.
-    const int nBack = rearStart(app);
+    const int nBack = rearRegionStart(app);
     const int first = s.mode == AnalysisMode::FullPattern ? firstFront : nBack;
     if (first > kDirections - 1) return;
     const int count = kDirections - first;
@@ -297,9 +294,13 @@ double toDecibels(double x) {
     return std::log(x) * kTenInvLn10;
 }
 
+int rearRegionStart(const App& app) {
+    return std::clamp<int>(app.tradeoffs.fbRegion, 1, kDirections - 1);
+}
+
 float frontToBackFromSamples(App& app, int frequencyIndex) {
     const Response& resp = app.analysis.responses.response[static_cast<std::size_t>(frequencyIndex)];
-    const int nBack = rearStart(app);
+    const int nBack = rearRegionStart(app);
     const bool peak = app.options.backlobeMeasure == kBacklobePeak;
     double sum = 0.0;
     for (int d = nBack; d < kDirections; ++d) {

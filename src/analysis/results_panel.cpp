@@ -135,7 +135,7 @@ double shownFrontToBack(const App& app, int f)
     const Response& r = app.analysis.responses.response[static_cast<std::size_t>(f)];
     if (app.options.backlobeMeasure == 0)
         return r.frontToBack;
-    const int nBack = std::clamp<int>(app.tradeoffs.fbRegion, 1, 36);
+    const int nBack = rearRegionStart(app);
     double worst = 0.0;
     for (int d = nBack; d < kDirections; ++d)
         worst = std::max(worst, static_cast<double>(app.analysis.responses.sample(f, d)));
@@ -261,7 +261,7 @@ void drawRearRegion(App& app)
     Display& d = app.display();
     const int f = kFrequencyMid;
     const auto pts = sketchPoints(app, f, sketchReference(app, f));
-    const int nBack = std::clamp<int>(app.tradeoffs.fbRegion, 1, 36);
+    const int nBack = rearRegionStart(app);
     selectSketchArea(app, f);
     auto segment = [&](World a, World b, int k) {
         d.line(a, b, 0);

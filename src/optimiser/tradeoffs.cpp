@@ -59,16 +59,8 @@ void evaluateMeritAndSave(App& app) {
 }
 
 void recomputeFrontToBack(App& app) {
-    const int region = std::clamp<int>(app.tradeoffs.fbRegion, 1, 36);
-    const double p = app.options.backlobeMeasure == 1 ? 4.0 : 1.0;
-    ResponseSet& set = app.analysis.responses;
-    for (int i = 1; i <= 3; ++i) {
-        double sum = 0.0;
-        for (int k = region; k <= 36; ++k) sum += std::pow(static_cast<double>(set.sample(i, k)), p);
-        const double mean = sum / static_cast<double>(37 - region);
-        Response& r = set.response[static_cast<std::size_t>(i)];
-        r.frontToBack = static_cast<float>(static_cast<double>(r.gain) - toDecibels(mean) / p);
-    }
+    for (int i = 1; i <= 3; ++i)
+        app.analysis.responses.response[static_cast<std::size_t>(i)].frontToBack = frontToBackFromSamples(app, i);
     refreshOptimiserFigures(app);
     evaluateMeritAndSave(app);
 }
