@@ -40,13 +40,13 @@ std::string withSlash(std::string dir)
     return dir;
 }
 
-std::string platformDir(const std::string& dir) { return dir.empty() ? std::string("./") : resolvePath(dir); }
+std::string platformDir(const std::string& dir) { return dir.empty() ? std::string("./") : Platform::resolvePath(dir); }
 
 // Names (without extension) of the files with ext in dir, sorted, at most 350.
 std::vector<std::string> filesIn(const std::string& dir, const std::string& ext)
 {
     std::vector<std::string> names;
-    if (!directoryExistsNoCase(dir))
+    if (!Platform::directoryExists(dir))
         return names;
     try {
         names = Platform::listDirectory(platformDir(dir), "*" + ext, kMaxFilesPerDirectory);
@@ -261,7 +261,7 @@ bool Browser::enter(BrowseResult& result)
     }
     const SplitName typed = splitName(m_typed);
     const std::string dir = typed.dir.empty() ? m_shown : withSlash(typed.dir);
-    if (!typed.name.empty() && fileExistsNoCase(dir + typed.name + m_ext)) {
+    if (!typed.name.empty() && Platform::fileExists(dir + typed.name + m_ext)) {
         result.dir = dir;
         result.name = typed.name;
         return true;
@@ -271,7 +271,7 @@ bool Browser::enter(BrowseResult& result)
         whole.pop_back();
     while (!whole.empty() && whole.front() == ' ')
         whole.erase(0, 1);
-    if (!whole.empty() && directoryExistsNoCase(whole) && holdsFiles(withSlash(whole), m_ext)) {
+    if (!whole.empty() && Platform::directoryExists(whole) && holdsFiles(withSlash(whole), m_ext)) {
         m_shown = withSlash(whole);
     } else if (dir != m_shown && holdsFiles(dir, m_ext)) {
         m_shown = dir;
@@ -425,12 +425,12 @@ BrowseResult browseFile(App& app, const std::string& commandLine, const std::str
     BrowseResult result;
     result.arg = given.arg;
     std::string dir = given.dir.empty() ? std::string() : withSlash(given.dir);
-    if (!dir.empty() && directoryExistsNoCase(dir))
-        dir = withSlash(resolvePath(dir)); // the directory as the file system spells it
+    if (!dir.empty() && Platform::directoryExists(dir))
+        dir = withSlash(Platform::resolvePath(dir)); // the directory as the file system spells it
 
     if (!given.name.empty()) {
         if (!dir.empty()) {
-            if (fileExistsNoCase(dir + given.name + ext)) {
+            if (Platform::fileExists(dir + given.name + ext)) {
                 memory.lastDirectory = dir;
                 result.dir = dir;
                 result.name = given.name;
@@ -438,7 +438,7 @@ BrowseResult browseFile(App& app, const std::string& commandLine, const std::str
             }
         } else {
             for (const std::string& d : memory.searchDirs) {
-                if (fileExistsNoCase(d + given.name + ext)) {
+                if (Platform::fileExists(d + given.name + ext)) {
                     memory.lastDirectory = d;
                     result.dir = d;
                     result.name = given.name;
@@ -449,7 +449,7 @@ BrowseResult browseFile(App& app, const std::string& commandLine, const std::str
     }
 
     std::string shown;
-    if (!given.name.empty() && directoryExistsNoCase(dir + given.name) && holdsFiles(dir + given.name + "/", ext))
+    if (!given.name.empty() && Platform::directoryExists(dir + given.name) && holdsFiles(dir + given.name + "/", ext))
         shown = dir + given.name + "/";
     else if (!dir.empty() && holdsFiles(dir, ext))
         shown = dir;

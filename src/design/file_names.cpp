@@ -33,11 +33,6 @@ std::string upper(std::string s)
     return s;
 }
 
-bool sameNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && upper(a) == upper(b);
-}
-
 } // namespace
 
 int readKeyBlocking(App& app)
@@ -133,66 +128,6 @@ SplitName splitName(const std::string& text)
     }
     out.name = t;
     return out;
-}
-
-std::string resolvePath(const std::string& path)
-{
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    std::error_code ec;
-    if (p.empty() || std::filesystem::exists(p, ec))
-        return p;
-    // Walk the components, matching each one without regard to case.
-    std::string done;
-    std::size_t pos = 0;
-    if (p[0] == '/') {
-        done = "/";
-        pos = 1;
-    }
-    while (pos <= p.size()) {
-        std::size_t slash = p.find('/', pos);
-        const bool last = slash == std::string::npos;
-        if (last)
-            slash = p.size();
-        const std::string part = p.substr(pos, slash - pos);
-        if (!part.empty()) {
-            std::string candidate = done + part;
-            if (!std::filesystem::exists(candidate, ec) && part != "." && part != "..") {
-                const std::string dir = done.empty() ? std::string(".") : done;
-                std::string found;
-                for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-                    const std::string name = it->path().filename().string();
-                    if (sameNoCase(name, part)) {
-                        found = name;
-                        break;
-                    }
-                }
-                if (found.empty())
-                    return p;
-                candidate = done + found;
-            }
-            done = candidate;
-        }
-        if (last)
-            break;
-        done += "/";
-        pos = slash + 1;
-    }
-    return done;
-}
-
-bool fileExistsNoCase(const std::string& path)
-{
-    std::error_code ec;
-    const std::string p = resolvePath(path);
-    return !p.empty() && std::filesystem::is_regular_file(p, ec);
-}
-
-bool directoryExistsNoCase(const std::string& path)
-{
-    std::error_code ec;
-    const std::string p = resolvePath(path.empty() ? std::string(".") : path);
-    return !p.empty() && std::filesystem::is_directory(p, ec);
 }
 
 } // namespace qv

@@ -35,11 +35,4 @@ InputLineResult inputLine(App& app, int maxLength, HotKeys hotKeys);
 // hot-key and F10 handling of waitKey.
 int readKeyBlocking(App& app);
 
-// The path of an existing file or directory whose name matches path when case
-// is ignored (DOS names are upper-cased as typed); path itself when nothing
-// matches.  "\" separators are read as "/".
-std::string resolvePath(const std::string& path);
-bool fileExistsNoCase(const std::string& path);
-bool directoryExistsNoCase(const std::string& path);
-
 } // namespace qv

@@ -39,8 +39,8 @@ void showField(App& app, const std::string& text)
 std::string targetPath(const SplitName& s)
 {
     std::string dir = s.dir;
-    if (!dir.empty() && directoryExistsNoCase(dir)) {
-        dir = resolvePath(dir);
+    if (!dir.empty() && Platform::directoryExists(dir)) {
+        dir = Platform::resolvePath(dir);
         if (dir.back() != '/')
             dir += '/';
     }
@@ -86,8 +86,8 @@ Outcome saveOnce(App& app)
         return Outcome::AskAgain;
     }
     const std::string path = targetPath(name);
-    const std::string existing = resolvePath(path);
-    if (app.env.fileCheck && fileExistsNoCase(path)) {
+    const std::string existing = Platform::resolvePath(path);
+    if (app.env.fileCheck && Platform::fileExists(path)) {
         d.setColour(textColour);
         d.writeText(Cell{13, 29}, "File exists.  Overwrite?");
         waitKey(app);
@@ -97,7 +97,7 @@ Outcome saveOnce(App& app)
     }
     showField(app, name.dir + name.name + name.ext);
     // An existing file keeps its own spelling; a new one is written as typed (upper case).
-    writeDesign(app, fileExistsNoCase(path) ? existing : path);
+    writeDesign(app, Platform::fileExists(path) ? existing : path);
     app.loop.saveName = name.dir + name.name + name.ext;
     return Outcome::Done;
 }

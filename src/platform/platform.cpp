@@ -53,7 +53,7 @@ bool statPath(const std::string& path, struct stat& st) { return !path.empty() &
 
 // The existing path that matches `path` without regard to case, or the path
 // with its separators converted when nothing matches.
-std::string resolvePath(const std::string& path)
+std::string resolveNoCase(const std::string& path)
 {
     const std::string p = slashes(path);
     struct stat st {};
@@ -214,23 +214,25 @@ void Platform::setEnv(const std::string& name, const std::string& value) { m_env
 
 // ---- files ----
 
+std::string Platform::resolvePath(const std::string& path) { return resolveNoCase(path); }
+
 bool Platform::fileExists(const std::string& path)
 {
     struct stat st {};
-    return statPath(resolvePath(path), st) && S_ISREG(st.st_mode);
+    return statPath(resolveNoCase(path), st) && S_ISREG(st.st_mode);
 }
 
 bool Platform::directoryExists(const std::string& path)
 {
     struct stat st {};
-    return statPath(resolvePath(path.empty() ? std::string(".") : path), st) && S_ISDIR(st.st_mode);
+    return statPath(resolveNoCase(path.empty() ? std::string(".") : path), st) && S_ISDIR(st.st_mode);
 }
 
 std::vector<std::string> Platform::listDirectory(const std::string& dir, const std::string& pattern,
                                                  std::size_t maxCount)
 {
     std::vector<std::string> names;
-    std::string d = resolvePath(dir.empty() ? std::string(".") : dir);
+    std::string d = resolveNoCase(dir.empty() ? std::string(".") : dir);
     if (d.empty())
         d = ".";
     DIR* handle = ::opendir(d.c_str());
@@ -268,7 +270,7 @@ std::string Platform::currentDirectory()
 
 std::string Platform::readFile(const std::string& path)
 {
-    const std::string p = resolvePath(path);
+    const std::string p = resolveNoCase(path);
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         raiseFromErrno(errno, path);
@@ -296,7 +298,7 @@ std::string Platform::readFile(const std::string& path)
 
 void Platform::writeFileAtomic(const std::string& path, std::string_view bytes)
 {
-    const std::string target = resolvePath(path);
+    const std::string target = resolveNoCase(path);
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -360,7 +362,7 @@ void Platform::writeFileAtomic(const std::string& path, std::string_view bytes)
 
 void Platform::appendFile(const std::string& path, std::string_view bytes)
 {
-    const std::string p = resolvePath(path);
+    const std::string p = resolveNoCase(path);
     const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         raiseFromErrno(errno, path);

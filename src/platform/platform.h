@@ -231,6 +231,10 @@ public:
     void setEnv(const std::string& name, const std::string& value);
 
     // Files.
+    // The existing path that matches path when case is ignored (DOS names are
+    // upper-cased as typed), "\\" read as "/"; path itself when nothing matches.
+    // Every file operation below looks names up this way.
+    static std::string resolvePath(const std::string& path);
     static bool fileExists(const std::string& path);
     static bool directoryExists(const std::string& path);
     // Names (without directory) in dir matching a DOS wildcard pattern such as

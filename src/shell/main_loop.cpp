@@ -459,7 +459,7 @@ void runMainSequence(App& app)
         }
 
         app.loop.designPath = chosen.dir + chosen.name;
-        loadDesignFile(app, resolvePath(app.loop.designPath + app.loop.designExtension));
+        loadDesignFile(app, Platform::resolvePath(app.loop.designPath + app.loop.designExtension));
         prepareAnalysis(app);
         setUpAntennaView(app);
         resetFixedMarks(app);

@@ -1,6 +1,7 @@
 // splitName and the case-insensitive file look-up.
 
 #include "design/file_names.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -57,13 +58,13 @@ TEST(ResolvePath, FindsUpperCasedNamesInAnyCase)
     std::ofstream(root / "Sub" / "Beam.yag") << "x\n";
     const std::string base = root.string() + "/";
 
-    EXPECT_EQ(resolvePath(base + "SUB/BEAM.YAG"), base + "Sub/Beam.yag");
-    EXPECT_EQ(resolvePath(base + "sub\\beam.YAG"), base + "Sub/Beam.yag");
-    EXPECT_TRUE(fileExistsNoCase(base + "SUB/BEAM.YAG"));
-    EXPECT_FALSE(fileExistsNoCase(base + "SUB"));
-    EXPECT_TRUE(directoryExistsNoCase(base + "SUB/"));
-    EXPECT_FALSE(fileExistsNoCase(base + "SUB/MISSING.YAG"));
-    EXPECT_EQ(resolvePath(base + "NOPE/BEAM.YAG"), base + "NOPE/BEAM.YAG");
+    EXPECT_EQ(Platform::resolvePath(base + "SUB/BEAM.YAG"), base + "Sub/Beam.yag");
+    EXPECT_EQ(Platform::resolvePath(base + "sub\\beam.YAG"), base + "Sub/Beam.yag");
+    EXPECT_TRUE(Platform::fileExists(base + "SUB/BEAM.YAG"));
+    EXPECT_FALSE(Platform::fileExists(base + "SUB"));
+    EXPECT_TRUE(Platform::directoryExists(base + "SUB/"));
+    EXPECT_FALSE(Platform::fileExists(base + "SUB/MISSING.YAG"));
+    EXPECT_EQ(Platform::resolvePath(base + "NOPE/BEAM.YAG"), base + "NOPE/BEAM.YAG");
     fs::remove_all(root);
 }
 
