@@ -25,13 +25,6 @@ namespace {
 
 constexpr std::size_t kMaxFilesPerDirectory = 350;
 
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string withSlash(std::string dir)
 {
     std::replace(dir.begin(), dir.end(), '\\', '/');
@@ -227,7 +220,7 @@ void Browser::search(char c)
     auto find = [&](const std::string& prefix) {
         for (int i = 1; i <= static_cast<int>(m_entries.size()); ++i) {
             const Entry& e = m_entries[static_cast<std::size_t>(i - 1)];
-            if (e.kind != EntryKind::Other && upper(e.text).rfind(prefix, 0) == 0)
+            if (e.kind != EntryKind::Other && upperCase(e.text).rfind(prefix, 0) == 0)
                 return i;
         }
         return 0;
@@ -339,7 +332,7 @@ std::vector<std::string> searchDirectories(App& app, const std::string& ext)
 {
     std::vector<std::string> dirs;
     const std::string var = ext.size() > 1 && ext[0] == '.' ? ext.substr(1) : ext;
-    const std::string line = app.platform.getEnv(upper(var)).value_or(std::string());
+    const std::string line = app.platform.getEnv(upperCase(var)).value_or(std::string());
     int position = 0;
     for (;;) {
         std::string token = nextToken(line, position);

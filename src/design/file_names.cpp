@@ -2,6 +2,7 @@
 // file look-up.
 
 #include "design/file_names.h"
+#include "shell/tokens.h"
 
 #include "platform/platform.h"
 #include "shell/app.h"
@@ -24,13 +25,6 @@ std::string trimBlanks(const std::string& s)
         return {};
     const auto last = s.find_last_not_of(' ');
     return s.substr(first, last - first + 1);
-}
-
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 } // namespace
@@ -107,7 +101,7 @@ InputLineResult inputLine(App& app, int maxLength, HotKeys hotKeys)
 SplitName splitName(const std::string& text)
 {
     SplitName out;
-    std::string t = upper(trimBlanks(text));
+    std::string t = upperCase(trimBlanks(text));
     if (t.find_first_of("*?") != std::string::npos)
         t.clear();
     // Everything after the first blank is the argument, kept whole.

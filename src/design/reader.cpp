@@ -34,20 +34,6 @@ constexpr int kMaxLineNumbers = 21; // a position and 20 section lengths
     throw QvError(ErrorCondition::DesignFile, {}, detail);
 }
 
-std::string lowerCase(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
-std::string upperCase(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
 // One line without its end (LF or CR LF); false at the end of the file.
 bool readLine(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) {

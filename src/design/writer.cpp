@@ -13,6 +13,7 @@
 // written to a temporary name that is renamed into place.
 
 #include "analysis/taper.h"
+#include "shell/tokens.h"
 #include "design/design_file.h"
 #include "shell/app.h"
 #include "shell/errors.h"
@@ -29,13 +30,6 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kFitIterationLimit = 500;
-
-std::string upperCase(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
 
 bool isPrinterPort(const std::string& path) {
     const std::string name = upperCase(path);

@@ -27,13 +27,6 @@ namespace {
 
 constexpr const char* kSettingsFile = "qv.ini";
 
-std::string upperCase(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
 // The settings file's numbers in order; blanks, commas and line ends separate them.
 class NumberStream {
 public:

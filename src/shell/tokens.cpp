@@ -11,6 +11,19 @@
 
 namespace qv {
 
+std::string upperCase(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string lowerCase(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+
 namespace {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }

@@ -14,6 +14,10 @@ namespace qv {
 struct App;
 struct UnitSystem;
 
+// ASCII case conversion of keywords, names and settings values.
+std::string upperCase(std::string s);
+std::string lowerCase(std::string s);
+
 // Skips separators from position + 1 on, returns the characters up to the next
 // separator or the end of the line, and leaves position on the token's last
 // character (or at the end of the line).  At the end of the line the result is
