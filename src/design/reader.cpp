@@ -53,15 +53,6 @@ std::string requireLine(std::istream& in, const char* what) {
     return line;
 }
 
-std::string trimBlanks(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
-}
-
 // Applies an option line; false when the line is not one (the frequency line).
 bool applyOptionLine(App& app, const std::string& line, std::string& groundToken) {
     Design& d = app.design;
@@ -288,7 +279,7 @@ void readDesignBody(App& app, std::istream& in) {
     Design& d = app.design;
     d.materialText = "6061-T6";
 
-    std::string title = trimBlanks(requireLine(in, "title"));
+    std::string title = trimBlanks(requireLine(in, "title"), " \t");
     if (title.size() > 52) {
         title.resize(52);
     }

@@ -13,6 +13,7 @@
 // then shown, so the user never sees it half drawn.
 
 #include "shell/main_loop.h"
+#include "shell/tokens.h"
 
 #include "analysis/analysis.h"
 #include "analysis/ground_dialog.h"
@@ -156,10 +157,7 @@ void notesCommand(App& app)
     for (int i = 1; i <= kMaxNotes; ++i)
         lines[static_cast<std::size_t>(i)] = app.design.notes[static_cast<std::size_t>(i)];
     app.loop.notesEditor(app, lines, 52);
-    std::string t = lines[0];
-    const auto first = t.find_first_not_of(' ');
-    const auto last = t.find_last_not_of(' ');
-    app.design.title = first == std::string::npos ? std::string() : t.substr(first, last - first + 1);
+    app.design.title = trimBlanks(lines[0]);
     std::int16_t count = 0;
     for (int i = 1; i <= kMaxNotes; ++i) {
         app.design.notes[static_cast<std::size_t>(i)] = lines[static_cast<std::size_t>(i)];

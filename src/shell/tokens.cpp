@@ -17,6 +17,12 @@ std::string upperCase(std::string s) {
     return s;
 }
 
+std::string trimBlanks(const std::string& s, const char* blanks) {
+    const auto first = s.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
 std::string lowerCase(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -17,6 +17,8 @@ struct UnitSystem;
 // ASCII case conversion of keywords, names and settings values.
 std::string upperCase(std::string s);
 std::string lowerCase(std::string s);
+// s without the given characters at both ends.
+std::string trimBlanks(const std::string& s, const char* blanks = " ");
 
 // Skips separators from position + 1 on, returns the characters up to the next
 // separator or the end of the line, and leaves position on the token's last
