@@ -21,25 +21,6 @@ namespace {
 
 } // namespace
 
-int readKeyBlocking(App& app)
-{
-    UiState& ui = app.ui;
-    for (;;) {
-        ui.keyText = app.platform.waitForKey();
-        ui.keyLower = ui.keyText;
-        if (!ui.keyLower.empty() && ui.keyLower[0] != '\0') {
-            for (char& c : ui.keyLower) {
-                const auto u = static_cast<unsigned char>(c);
-                if (u < 128)
-                    c = static_cast<char>(std::tolower(u));
-            }
-        }
-        ui.keyCode = keyCodeOf(ui.keyLower);
-        if (ui.keyCode != Key::None)
-            return ui.keyCode;
-    }
-}
-
 InputLineResult inputLine(App& app, int maxLength, HotKeys hotKeys)
 {
     Display& d = app.display();

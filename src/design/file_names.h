@@ -30,9 +30,4 @@ struct InputLineResult {
 // keys on, a first key that is another menu command becomes the pending command.
 InputLineResult inputLine(App& app, int maxLength, HotKeys hotKeys);
 
-// The blocking form of readKey: waits for a key (the headless run ends when
-// its script is used up) and sets keyText, keyLower and keyCode, without the
-// hot-key and F10 handling of waitKey.
-int readKeyBlocking(App& app);
-
 } // namespace qv

@@ -51,11 +51,16 @@ KeyCode readKey(App& app) {
     return takeKey(app, app.platform.pollKey());
 }
 
+KeyCode readKeyBlocking(App& app) {
+    while (takeKey(app, app.platform.waitForKey()) == Key::None) {
+    }
+    return app.ui.keyCode;
+}
+
 KeyCode waitKey(App& app) {
     UiState& ui = app.ui;
     for (;;) {
-        while (takeKey(app, app.platform.waitForKey()) == Key::None) {
-        }
+        readKeyBlocking(app);
         if (ui.keyCode == Key::F10 && app.screen.mode != 2) {
             if (ui.printScreenHook) ui.printScreenHook(app);
             continue;

@@ -54,6 +54,10 @@ KeyCode readKey(App& app);
 // that the dialog closes; when it is not the running command's own key it is
 // kept in pendingCommand for the command loop.
 KeyCode waitKey(App& app);
+// The blocking form of readKey: waits for a key (the headless run ends when
+// its script is used up) and sets keyText, keyLower and keyCode, without the
+// hot-key and F10 handling of waitKey.
+KeyCode readKeyBlocking(App& app);
 
 // Reads keys until none is waiting.
 void flushKeys(App& app);
