@@ -10,7 +10,6 @@
 #include "shell/tables.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
