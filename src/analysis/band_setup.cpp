@@ -6,7 +6,7 @@
 
 #include "analysis/analysis.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <cmath>
 

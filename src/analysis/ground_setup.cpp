@@ -5,7 +5,7 @@
 
 #include "analysis/analysis.h"
 #include "shell/app.h"
-#include "shell/tables.h"
+#include "base/tables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,9 +12,9 @@
 #include "analysis/analysis.h"
 #include "analysis/fast_trig.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "shell/keys.h"
-#include "shell/tables.h"
+#include "base/tables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 
 #include "analysis/analysis.h"
 #include "shell/app.h"
-#include "shell/picture.h"
+#include "base/picture.h"
 
 #include <algorithm>
 #include <array>

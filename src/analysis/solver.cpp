@@ -30,7 +30,7 @@
 #include "analysis/analysis.h"
 #include "analysis/fast_trig.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <algorithm>
 #include <cmath>

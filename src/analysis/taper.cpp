@@ -16,7 +16,7 @@
 
 #include "design/design.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <cmath>
 

@@ -16,7 +16,7 @@
 #include "analysis/analysis.h"
 #include "cli/report.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <cmath>
 #include <cstdio>

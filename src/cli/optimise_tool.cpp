@@ -9,7 +9,7 @@
 #include "design/design_file.h"
 #include "optimiser/search.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <chrono>
 #include <cstdio>

@@ -18,7 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "shell/settings.h"
 
 #include <cmath>

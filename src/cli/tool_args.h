@@ -3,7 +3,7 @@
 // program's error handling around its body.
 
 #include "cli/nec_run.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <exception>
 #include <iostream>

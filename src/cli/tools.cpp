@@ -12,8 +12,8 @@
 #include "design/nec_export.h"
 #include "platform/platform.h"
 #include "shell/app.h"
-#include "shell/errors.h"
-#include "shell/tables.h"
+#include "base/errors.h"
+#include "base/tables.h"
 
 #include <iostream>
 #include <new>

@@ -13,8 +13,8 @@
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/keys.h"
-#include "shell/tables.h"
-#include "shell/tokens.h"
+#include "base/tables.h"
+#include "base/tokens.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,12 +2,12 @@
 // file look-up.
 
 #include "design/file_names.h"
-#include "shell/tokens.h"
+#include "base/tokens.h"
 
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/keys.h"
-#include "shell/tables.h"
+#include "base/tables.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -33,7 +33,7 @@
 #include "design/design.h"
 #include "platform/platform.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <algorithm>
 #include <cmath>

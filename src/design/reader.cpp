@@ -14,8 +14,9 @@
 #include "analysis/taper.h"
 #include "design/design_file.h"
 #include "shell/app.h"
-#include "shell/errors.h"
-#include "shell/tokens.h"
+#include "base/errors.h"
+#include "base/tokens.h"
+#include "design/units.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,7 +8,7 @@
 #include "design/file_names.h"
 #include "platform/platform.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "shell/keys.h"
 #include "shell/popup.h"
 

@@ -1,10 +1,70 @@
 // The display units: lengths in the chosen unit, diameters in millimetres or
 // inches (or wavelengths).
 
+#include "design/units.h"
+
+#include "base/tokens.h"
 #include "design/design_file.h"
 #include "shell/app.h"
 
+#include <cctype>
+#include <cmath>
+
 namespace qv {
+
+namespace {
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+} // namespace
+
+double tokenUnitsPerMetre(std::string_view token, const UnitSystem& units, float wavelength) {
+    const std::size_t n = token.size();
+    if (n >= 2) {
+        switch (lower(token[n - 2])) {
+        case 'm': return 1000.0;
+        case 'c': return 100.0;
+        case 'i': return 39.37;
+        case 'f': return 3.280833;
+        default: break;
+        }
+    }
+    if (n >= 1) {
+        switch (lower(token[n - 1])) {
+        case 'm': return 1.0;
+        case '\'': return 3.280833;
+        case '"': return 39.37;
+        case 'w': return 1.0 / static_cast<double>(wavelength);
+        default: break;
+        }
+    }
+    return static_cast<double>(units.lengthPerMetre);
+}
+
+float nextNumber(std::string_view line, int& position, const UnitSystem& units, float wavelength,
+                 std::string* token) {
+    std::string text = nextToken(line, position);
+    if (token) {
+        *token = text;
+    }
+    if (text.empty()) {
+        return 0.0f;
+    }
+    // A leading "%" is the overflow mark of a number too wide for its column;
+    // the digits after it are the value.
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '%') {
+        digits.remove_prefix(1);
+    }
+    const double perMetre = tokenUnitsPerMetre(text, units, wavelength);
+    const double value = leadingNumber(digits) / perMetre;
+    return std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+}
+
+float nextNumber(const App& app, std::string_view line, int& position, std::string* token) {
+    return nextNumber(line, position, app.units, app.design.wavelength, token);
+}
+
 
 void setUnits(App& app, int unitCode) {
     UnitSystem& u = app.units;

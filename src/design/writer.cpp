@@ -13,11 +13,11 @@
 // written to a temporary name that is renamed into place.
 
 #include "analysis/taper.h"
-#include "shell/tokens.h"
+#include "base/tokens.h"
 #include "design/design_file.h"
 #include "shell/app.h"
-#include "shell/errors.h"
-#include "shell/picture.h"
+#include "base/errors.h"
+#include "base/picture.h"
 
 #include <algorithm>
 #include <cctype>

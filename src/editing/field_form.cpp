@@ -21,10 +21,10 @@
 #include "editing/field_form.h"
 
 #include "shell/app.h"
-#include "shell/picture.h"
+#include "base/picture.h"
 #include "shell/popup.h"
-#include "shell/tables.h"
-#include "shell/tokens.h"
+#include "base/tables.h"
+#include "base/tokens.h"
 
 #include <algorithm>
 #include <cmath>

@@ -21,7 +21,7 @@
 #include "optimiser/search.h"
 #include "optimiser/tradeoffs.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "shell/keys.h"
 #include "shell/popup.h"
 

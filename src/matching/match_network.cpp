@@ -19,7 +19,7 @@
 
 #include "design/design.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <cmath>
 #include <numbers>

@@ -33,7 +33,7 @@
 #include "optimiser/search_detail.h"
 #include "optimiser/tradeoffs.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <algorithm>
 #include <cmath>

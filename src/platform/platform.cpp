@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <dirent.h>
 #include <fcntl.h>

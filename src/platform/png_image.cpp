@@ -1,6 +1,6 @@
 #include "platform/png_image.h"
 
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <png.h>
 

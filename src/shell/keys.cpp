@@ -1,7 +1,7 @@
 #include "shell/keys.h"
 
 #include "shell/app.h"
-#include "shell/tables.h"
+#include "base/tables.h"
 
 #include <cctype>
 

@@ -13,7 +13,7 @@
 // then shown, so the user never sees it half drawn.
 
 #include "shell/main_loop.h"
-#include "shell/tokens.h"
+#include "base/tokens.h"
 
 #include "analysis/analysis.h"
 #include "analysis/ground_dialog.h"

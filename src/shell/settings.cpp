@@ -12,9 +12,9 @@
 
 #include "design/design.h"
 #include "shell/app.h"
-#include "shell/errors.h"
-#include "shell/picture.h"
-#include "shell/tokens.h"
+#include "base/errors.h"
+#include "base/picture.h"
+#include "base/tokens.h"
 
 #include <cctype>
 #include <cmath>

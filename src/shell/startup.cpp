@@ -12,11 +12,12 @@
 #include "cli/tools.h"
 #include "design/design_file.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
+#include "shell/fatal_error.h"
 #include "shell/main_loop.h"
 #include "shell/popup.h"
 #include "shell/settings.h"
-#include "shell/tokens.h"
+#include "base/tokens.h"
 #include "shell/unpacker.h"
 
 #include <iostream>

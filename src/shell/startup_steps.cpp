@@ -5,7 +5,7 @@
 #include "shell/startup.h"
 
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <cctype>
 #include <iterator>

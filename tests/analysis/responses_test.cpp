@@ -4,7 +4,7 @@
 // running search, swapTrial and the frequency ranges.
 
 #include "analysis_fixture.h"
-#include "shell/tables.h"
+#include "base/tables.h"
 
 #include <gtest/gtest.h>
 

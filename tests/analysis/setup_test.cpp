@@ -2,8 +2,8 @@
 // set-up with its conductor loss resistances.
 
 #include "analysis_fixture.h"
-#include "shell/errors.h"
-#include "shell/tables.h"
+#include "base/errors.h"
+#include "base/tables.h"
 
 #include <gtest/gtest.h>
 

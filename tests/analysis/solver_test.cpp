@@ -5,7 +5,7 @@
 
 #include "analysis/fast_trig.h"
 #include "analysis_fixture.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

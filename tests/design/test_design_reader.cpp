@@ -3,7 +3,7 @@
 #include "design/design_file.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "../support/working_directory.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

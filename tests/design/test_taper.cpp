@@ -2,7 +2,7 @@
 
 #include "analysis/taper.h"
 #include "design/design.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "design/design_file.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/app.h"
-#include "shell/picture.h"
+#include "base/picture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

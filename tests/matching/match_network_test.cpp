@@ -5,7 +5,7 @@
 
 #include "design/design.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "platform/headless/headless_platform.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "../support/working_directory.h"
 #include "platform/headless/headless_platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

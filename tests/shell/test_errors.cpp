@@ -4,7 +4,8 @@
 #include "../support/working_directory.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/app.h"
-#include "shell/errors.h"
+#include "base/errors.h"
+#include "shell/fatal_error.h"
 
 #include <gtest/gtest.h>
 

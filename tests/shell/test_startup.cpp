@@ -2,7 +2,7 @@
 // the program's end when no graphics mode can be entered.
 #include "ui_fixture.h"
 
-#include "shell/tables.h"
+#include "base/tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // The tokenizer, the number readers and the number pictures.
 
 #include "design/design.h"
-#include "shell/picture.h"
-#include "shell/tokens.h"
+#include "base/picture.h"
+#include "base/tokens.h"
+#include "design/units.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // command line.  Driven by window_test.sh.
 
 #include "platform/sdl/sdl_platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <fstream>
 #include <iostream>

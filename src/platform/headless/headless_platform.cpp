@@ -1,7 +1,7 @@
 #include "platform/headless/headless_platform.h"
 
 #include "platform/png_image.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <cstdlib>
 #include <fstream>

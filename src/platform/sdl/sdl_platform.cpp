@@ -11,7 +11,7 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include "platform/cp437.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 #include <SDL.h>
 

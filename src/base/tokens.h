@@ -11,9 +11,6 @@
 
 namespace qv {
 
-struct App;
-struct UnitSystem;
-
 // ASCII case conversion of keywords, names and settings values.
 std::string upperCase(std::string s);
 std::string lowerCase(std::string s);
@@ -30,18 +27,6 @@ std::string nextToken(std::string_view line, int& position);
 // digits, one point, an optional exponent (E or D); reading stops at the first
 // character that cannot continue the number; nothing readable gives 0.
 double leadingNumber(std::string_view token);
-
-// Units per metre chosen from the end of a length token ("12.5mm", "3m",
-// "14'", "0.5w", "7/8in"); a token without a recognised suffix is in the
-// display unit.  wavelength is the Mid wavelength in metres.
-double tokenUnitsPerMetre(std::string_view token, const UnitSystem& units, float wavelength);
-
-// A length in metres from the next token.  An empty token gives 0 and
-// *token (when given) is left empty: callers stop on that.
-float nextNumber(std::string_view line, int& position, const UnitSystem& units, float wavelength,
-                 std::string* token = nullptr);
-// The same with the display unit app.units and the wavelength app.design.wavelength.
-float nextNumber(const App& app, std::string_view line, int& position, std::string* token = nullptr);
 
 // The next token's plain numeric value (no unit handling), or fallback when
 // the line has no further token.

@@ -1,19 +1,6 @@
-// The program's failure conditions, their messages, and the one handler that
-// ends the program after a fault.
-//
-// The handler runs in main after every error that no recovery point caught:
-// it brings the display back to text mode, restores the last completely
-// evaluated design (the snapshot) and writes it to "OUT.YAG", then shows the
-// one-line message on the text screen and on stderr.  A fault inside the
-// handler itself only shows the message.  A design-file error never writes
-// "OUT.YAG": the design in memory is then half read, and the last good output
-// file must survive a broken input file.
+// The program's failure conditions and their messages.
 
-#include "shell/errors.h"
-
-#include "design/design_file.h"
-#include "editing/snapshot.h"
-#include "shell/app.h"
+#include "base/errors.h"
 
 #include <cerrno>
 #include <cmath>
@@ -112,49 +99,6 @@ QvError toQvError(const std::exception& error) {
         return QvError(ErrorCondition::OutOfMemory);
     }
     return QvError(ErrorCondition::Internal, {}, error.what());
-}
-
-int handleFatalError(App& app, const QvError& error) {
-    const bool designFileError =
-        error.condition() == ErrorCondition::DesignFile || app.errors.readingDesignFile;
-    app.errors.readingDesignFile = false;
-    const ErrorCondition condition = designFileError ? ErrorCondition::DesignFile : error.condition();
-    const std::string message = errorMessage(condition, error.device());
-
-    // From here on a further fault only shows the chosen message.
-    try {
-        app.platform.enterMode(VideoMode::Text25);
-        app.platform.delaySeconds(app.env.bounceSeconds);
-    } catch (...) {
-    }
-    try {
-        if (snapshotSaved(app)) {
-            restoreSnapshot(app);
-        }
-    } catch (...) {
-    }
-    if (app.errors.designLoaded && !designFileError) {
-        try {
-            writeOutputFile(app);
-        } catch (...) {
-        }
-    }
-    try {
-        Display& display = app.display();
-        display.setColour(7);
-        display.writeText(Cell{1, 1}, message);
-        app.platform.present();
-    } catch (...) {
-    }
-    std::cerr << message << '\n';
-    if (app.platform.interactive()) {
-        try {
-            app.platform.waitForKey();
-        } catch (...) {
-            // A closed window ends the wait as a key does.
-        }
-    }
-    return 1;
 }
 
 } // namespace qv

@@ -8,7 +8,7 @@
 // is dropped (".5000"); when it does not fit at all it is shown as "%" and all
 // its digits, so the reader of a file still finds the number after the mark.
 
-#include "shell/picture.h"
+#include "base/picture.h"
 
 #include <cmath>
 #include <cstdio>

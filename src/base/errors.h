@@ -52,11 +52,3 @@ QvError toQvError(const std::exception& error);
 struct WindowClosed {};
 
 } // namespace qv
-
-namespace qv {
-struct App;
-// The program-wide handler: restores the snapshot, writes "OUT.YAG" when a
-// design is loaded (never after a design-file error), shows the message on the
-// text screen and stderr, and returns the exit status to end with.
-int handleFatalError(App& app, const QvError& error);
-} // namespace qv
