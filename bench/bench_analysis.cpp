@@ -5,11 +5,10 @@
 // "Step" changes every element, as a trial step does, so nothing of the
 // previous analysis can be reused.
 
-#include "platform/headless/headless_platform.h"
 #include "analysis/analysis.h"
 #include "design/design_file.h"
 #include "platform/platform.h"
-#include "shell/app.h"
+#include "analysis/model.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +23,7 @@ using namespace qv;
 
 
 struct Bench {
-    HeadlessPlatform platform;
-    std::unique_ptr<App> app = std::make_unique<App>(platform);
+    std::unique_ptr<Model> app = std::make_unique<Model>();
 
     Bench(int n, bool ground) {
         const double mhz = 144.0;
@@ -62,7 +60,7 @@ enum class Change { Probe, Step };
 void runAnalysis(benchmark::State& state, bool full, Change change) {
     const int n = static_cast<int>(state.range(0));
     Bench b(n, state.range(1) != 0);
-    App& app = *b.app;
+    Model& app = *b.app;
     int probed = 1;
     float sign = 1.0f;
     for (auto _ : state) {
@@ -99,8 +97,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 // one) of each bundled example, for comparison with nec2c on the deck that
 // `qv --export-nec` writes for the same design (bench/nec2c_timing.sh).
 void ExampleDesign(benchmark::State& state, const std::string& path) {
-    HeadlessPlatform platform;
-    auto app = std::make_unique<App>(platform);
+    auto app = std::make_unique<Model>();
     loadDesignFile(*app, path);
     prepareAnalysis(*app);
     for (auto _ : state) {

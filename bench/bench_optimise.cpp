@@ -4,13 +4,15 @@
 // design as loaded; the counters give the analyses and trial steps per run.
 
 #include "analysis/analysis.h"
+#include "analysis/model.h"
+#include "analysis/snapshot.h"
 #include "cli/report.h"
 #include "design/design_file.h"
-#include "editing/snapshot.h"
+#include "design/fixed_marks.h"
+#include "design/settings.h"
+#include "optimiser/recompute.h"
 #include "optimiser/search.h"
-#include "platform/headless/headless_platform.h"
-#include "shell/app.h"
-#include "shell/settings.h"
+#include "optimiser/search_state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,13 +33,13 @@ struct Case {
 };
 
 struct OptimiseBench {
-    HeadlessPlatform platform{""};
-    std::unique_ptr<App> app = std::make_unique<App>(platform);
+    std::unique_ptr<Model> app = std::make_unique<Model>();
+    SearchState search;
     Design loaded;
 
     explicit OptimiseBench(const Case& c) {
-        App& a = *app;
-        computeTradeoffFactors(a);
+        Model& a = *app;
+        computeTradeoffFactors(a.tradeoffs);
         a.options.optimizationFrequency = c.shape == Shape::WholeBand ? 1 : 0;
         loadDesignForTool(a, std::string(QV_SOURCE_DIR) + "/examples/" + c.file);
         if (c.shape == Shape::SingleFrequency) {
@@ -51,12 +53,12 @@ struct OptimiseBench {
     }
 
     void restart() {
-        App& a = *app;
+        Model& a = *app;
         a.design = loaded;
-        a.editing = EditingState{};
+        a.snapshot = DesignSnapshot{};
         prepareAnalysis(a);
         invalidateSolverCache(a);
-        resetFixedMarks(a);
+        resetFixedMarks(a.fixedMarks, a.design);
         analyseAsAfterLoading(a);
     }
 };
@@ -69,14 +71,14 @@ void runOptimisation(benchmark::State& state, const Case& c) {
     for (auto _ : state) {
         state.PauseTiming();
         bench.restart();
-        const double before = bench.app->optimiser.referenceMerit;
+        const double before = bench.app->referenceMerit;
         const std::int32_t count = bench.app->design.analysisCount;
         state.ResumeTiming();
-        optimise(*bench.app);
+        optimise(*bench.app, bench.search);
         state.PauseTiming();
         analyses += bench.app->design.analysisCount - count;
-        trials += bench.app->optimiser.search.trials;
-        meritGain += bench.app->optimiser.referenceMerit - before;
+        trials += bench.search.trials;
+        meritGain += bench.app->referenceMerit - before;
         state.ResumeTiming();
     }
     state.counters["analyses"] = benchmark::Counter(analyses, benchmark::Counter::kAvgIterations);

@@ -3,13 +3,16 @@
 // matrix, factorisation, feed impedance), the response figures (gain, F/B,
 // pattern samples), the analysis entry points used by the main loop, the
 // optimiser, the match and the response graph, and the set-up of ground,
-// band and conductor losses.  All state lives in App::analysis.
+// band and conductor losses.  All state lives in Model::analysis.
 
 #include "analysis/analysis_state.h"
 
 namespace qv {
 
-struct App;
+struct Model;
+
+// The gain of a half-wave dipole: figures in dBd are this much below dBi.
+inline constexpr double kDbdOffset = 2.15;
 
 // A complex impedance term (ohms) as the solver builds it.
 struct Impedance {
@@ -25,20 +28,20 @@ struct SineCosine {
 // ---- Current solution ----------------------------------------------------
 
 // Sets the working wavelength and wavenumber for a frequency index (1..4).
-void setAnalysisFrequency(App& app, int frequencyIndex);
+void setAnalysisFrequency(Model& model, int frequencyIndex);
 // The whole solve at the frequency of the index: element factors, factored
 // matrix, CurrentSolution, feedCurrent, powerReference and the Response R, X.
 // Raises QvError(Computation) on an arithmetic fault.
-void solveCurrents(App& app, int frequencyIndex);
+void solveCurrents(Model& model, int frequencyIndex);
 
 // The plain kernels, at the working wavenumber of setAnalysisFrequency.
 // selfImpedance also fills the ElementFactors of the element.
-Impedance selfImpedance(App& app, int element);
+Impedance selfImpedance(Model& model, int element);
 // Seen by element i (the observer) from element j (the source) at distance d.
-Impedance mutualImpedance(App& app, int observer, int source, double distance);
+Impedance mutualImpedance(Model& model, int observer, int source, double distance);
 SineCosine sineCosineIntegrals(const AnalysisState& state, double x);
-Impedance calibrateSelf(App& app, int element, Impedance z);
-double nearSpacingCorrection(App& app, double reactance, double distance);
+Impedance calibrateSelf(Model& model, int element, Impedance z);
+double nearSpacingCorrection(Model& model, double reactance, double distance);
 // Factorises the packed matrix in place (Z = U^T U) and replaces the
 // right-hand side in CurrentSolution by the solution.
 void factorAndSolve(AnalysisState& state, int elementCount);
@@ -46,48 +49,56 @@ void factorAndSolve(AnalysisState& state, int elementCount);
 // ---- Response figures ----------------------------------------------------
 
 // The common body: analyses the current frequency index in the current mode.
-void analyseFrequency(App& app);
-void analyseLow(App& app);            // index 1, whole pattern
-void analyseMid(App& app);            // index 2, whole pattern
-void analyseHigh(App& app);           // index 3, whole pattern
-void analyseMatchImpedance(App& app); // index 4, feed impedance only
+void analyseFrequency(Model& model);
+void analyseLow(Model& model);            // index 1, whole pattern
+void analyseMid(Model& model);            // index 2, whole pattern
+void analyseHigh(Model& model);           // index 3, whole pattern
+void analyseMatchImpedance(Model& model); // index 4, feed impedance only
 // The current index (or the one given), forward only when the F/B share is 0.
-void analyseForOptimiser(App& app);
-void analyseForOptimiser(App& app, int frequencyIndex);
+void analyseForOptimiser(Model& model);
+void analyseForOptimiser(Model& model, int frequencyIndex);
 // The current index (or the one given) with F/B, no key poll, not counted.
-void analyseSweepPoint(App& app);
-void analyseSweepPoint(App& app, int frequencyIndex);
+void analyseSweepPoint(Model& model);
+void analyseSweepPoint(Model& model, int frequencyIndex);
 
 // Linear power gain in direction d (0..36) from the last solution.
-double gainInDirection(App& app, int direction);
+double gainInDirection(Model& model, int direction);
 // 10 log10(x); -200 for x <= 0.
 double toDecibels(double x);
 // The first direction of the rear region (fbRegion is held in 5 degree steps).
-int rearRegionStart(const App& app);
+int rearRegionStart(const Model& model);
 // F/B of a frequency index from its stored rear pattern samples (current bank)
 // by the present back-lobe measure; used when only the measure changed.
-float frontToBackFromSamples(App& app, int frequencyIndex);
+float frontToBackFromSamples(Model& model, int frequencyIndex);
+
+// F/B as the main screen shows it: the stored figure (Average), or against
+// the worst rear sample (Peak).
+double shownFrontToBack(const Model& model, int frequencyIndex);
+// Gain (dBd) against the selected reference curve (FOM) at this frequency
+// index, for the boom length in wavelengths there; meaningful only when a
+// curve is selected.
+double referenceCurveDifference(const Model& model, int frequencyIndex);
 
 // Exchanges positions, half-lengths and the response figures with SavedTrial.
-void swapTrial(App& app);
+void swapTrial(Model& model);
 // Display, optimisation ranges and optimiseAll from the band and the options;
 // when the optimiser works on Mid only, also matchFromMid.
-void selectFrequencyRanges(App& app);
+void selectFrequencyRanges(Model& model);
 // The match frequency becomes Mid and the Match response takes Mid's R and X.
-void matchFromMid(App& app);
+void matchFromMid(Model& model);
 
 // ---- Ground, band, losses ------------------------------------------------
 
-void setUpGround(App& app);
-void setUpBand(App& app);
-void computeLosses(App& app);
+void setUpGround(Model& model);
+void setUpBand(Model& model);
+void computeLosses(Model& model);
 // The constants of the solver (sine and cosine integral coefficients); also
 // forgets every cached term.
-void setUpSolver(App& app);
+void setUpSolver(Model& model);
 // Forgets the cached matrix terms (after a change the cache cannot see).
-void invalidateSolverCache(App& app);
+void invalidateSolverCache(Model& model);
 // What the main sequence runs after a design is read: ground set-up, solver
 // set-up, band set-up and losses.
-void prepareAnalysis(App& app);
+void prepareAnalysis(Model& model);
 
 } // namespace qv

@@ -13,11 +13,8 @@
 #include <array>
 #include <complex>
 #include <cstdint>
-#include <functional>
 
 namespace qv {
-
-struct App;
 
 inline constexpr int kPackedSize = kMaxElements * (kMaxElements + 1) / 2 + 1; // 1276, index 0 unused
 inline constexpr int kFrequencyLow = 1;
@@ -193,17 +190,15 @@ struct AnalysisState {
     float siC1 = -1.0f / 18.0f, siC2 = 1.0f / 600.0f, siC3 = -1.0f / 35280.0f;
     float ciC1 = -0.25f, ciC2 = 1.0f / 96.0f, ciC3 = -1.0f / 4320.0f;
 
-    // Search control.  While a search runs, each analysis polls the keyboard
-    // once; a key that stops the search sets stopRequested and the analysis
-    // returns at once.  The search clears stopRequested when it starts.
+    // Search control.  While a search runs, each analysis asks the observer
+    // for a key check once; a key that stops the search sets stopRequested and
+    // the analysis returns at once.  The search clears stopRequested when it
+    // starts.  After a stop the rest of the search (the best design restored,
+    // the match re-tuned) runs without key checks, so that keys typed after
+    // the one that stopped it stay for the command loop.
     SearchActivity search = SearchActivity::None;
     bool stopRequested = false;
-    // Non-blocking key read (KeyCode, 0 when none).  Left empty, the analysis
-    // uses the shell's readKey; tests put their own key source here.
-    std::function<int(App&)> pollKey;
-    // The optimiser's display refresh, run with the saved trial exchanged in
-    // when Up or Down is pressed during an optimisation.
-    std::function<void(App&)> refreshDisplay;
+    bool keyChecks = true;
 
     SolverCache cache;
 };

@@ -5,7 +5,7 @@
 // section by section from the tip inwards.
 
 #include "analysis/analysis.h"
-#include "shell/app.h"
+#include "analysis/model.h"
 #include "base/errors.h"
 
 #include <cmath>
@@ -17,9 +17,9 @@ constexpr double kPi = 3.141593;
 constexpr double kTwoPi = 6.283185;
 } // namespace
 
-void computeLosses(App& app) {
-    AnalysisState& s = app.analysis;
-    Design& design = app.design;
+void computeLosses(Model& model) {
+    AnalysisState& s = model.analysis;
+    Design& design = model.design;
     const double lambda = design.wavelength;
     if (!(lambda > 0.0) || !std::isfinite(lambda)) raiseError(ErrorCondition::Computation, "no wavelength");
     const double rho = design.resistivity;
@@ -54,20 +54,20 @@ void computeLosses(App& app) {
     }
 }
 
-void setUpBand(App& app) {
-    Design& design = app.design;
-    selectFrequencyRanges(app);
+void setUpBand(Model& model) {
+    Design& design = model.design;
+    selectFrequencyRanges(model);
     if (!(design.band.mid > 0.0f) || !std::isfinite(design.band.mid))
         raiseError(ErrorCondition::Computation, "no Mid frequency");
     design.wavelength = static_cast<float>(kSpeedOfLight / double(design.band.mid));
-    app.analysis.minimumSpacing = static_cast<float>(app.env.minSpacing * double(design.wavelength));
-    computeLosses(app);
+    model.analysis.minimumSpacing = static_cast<float>(model.env.minSpacing * double(design.wavelength));
+    computeLosses(model);
 }
 
-void prepareAnalysis(App& app) {
-    setUpGround(app);
-    setUpSolver(app);
-    setUpBand(app);
+void prepareAnalysis(Model& model) {
+    setUpGround(model);
+    setUpSolver(model);
+    setUpBand(model);
 }
 
 } // namespace qv

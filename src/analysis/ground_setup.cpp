@@ -4,7 +4,7 @@
 // table by the angle between the direction and broadside to the element.
 
 #include "analysis/analysis.h"
-#include "shell/app.h"
+#include "analysis/model.h"
 #include "base/tables.h"
 
 #include <algorithm>
@@ -12,9 +12,9 @@
 
 namespace qv {
 
-void setUpGround(App& app) {
-    AnalysisState& s = app.analysis;
-    GroundSettings& ground = app.design.ground;
+void setUpGround(Model& model) {
+    AnalysisState& s = model.analysis;
+    GroundSettings& ground = model.design.ground;
     if (ground.mode == GroundMode::Height) {
         if (s.elevationAngle == 0.0f) s.elevationAngle = s.lastElevation;
     } else {

@@ -1,7 +1,7 @@
 // Response figures: forward gain, front-to-back ratio and the sampled pattern
-// from the element currents, the analysis entry points, the status-line
-// analysis counter, the key poll while a search runs, and the exchange with
-// the optimiser's saved trial.
+// from the element currents, the analysis entry points with their count and
+// the key check while a search runs, and the exchange with the optimiser's
+// saved trial.
 //
 // The far field of direction d is the sum over the elements of
 // I(e) e^(j k' pos(e) cos d) broadsideFactor(e).  The analysis evaluates a
@@ -11,9 +11,8 @@
 
 #include "analysis/analysis.h"
 #include "analysis/fast_trig.h"
-#include "shell/app.h"
+#include "analysis/model.h"
 #include "base/errors.h"
-#include "shell/keys.h"
 #include "base/tables.h"
 
 #include <algorithm>
@@ -28,7 +27,6 @@ namespace {
 constexpr int kPlaneH = 0;
 constexpr int kBacklobePeak = 1;
 constexpr int kOptimiseAll = 1;
-constexpr int kCounterColour = 11;
 
 // Element terms of the far-field sum for the current solution.
 struct FarFieldTerms {
@@ -39,13 +37,13 @@ struct FarFieldTerms {
     float position[kMaxElements + 1] = {};
 };
 
-void loadTerms(const App& app, FarFieldTerms& t) {
-    const AnalysisState& s = app.analysis;
-    t.count = app.design.elementCount;
+void loadTerms(const Model& model, FarFieldTerms& t) {
+    const AnalysisState& s = model.analysis;
+    t.count = model.design.elementCount;
     for (int e = 1; e <= t.count; ++e) {
         const auto ue = static_cast<std::size_t>(e);
         const double f = s.factors.broadsideFactor[ue];
-        t.position[e] = app.design.elements[ue].position;
+        t.position[e] = model.design.elements[ue].position;
         t.phaseScale[e] = double(t.position[e]) * s.effectiveWavenumber;
         t.a[e] = double(s.currents.re[ue]) * f;
         t.b[e] = double(s.currents.im[ue]) * f;
@@ -95,14 +93,14 @@ void directionPowers(AnalysisState& s, const FarFieldTerms& t, int firstSlot, co
 }
 
 // Gain from |A|^2 for a direction with the given sine, in the analysis plane.
-double gainFromPower(const App& app, double power, double sinD, int direction) {
-    const AnalysisState& s = app.analysis;
-    if (app.options.analysisPlane != kPlaneH)
+double gainFromPower(const Model& model, double power, double sinD, int direction) {
+    const AnalysisState& s = model.analysis;
+    if (model.options.analysisPlane != kPlaneH)
         return double(s.eFactor[static_cast<std::size_t>(direction)]) * power * s.gainScale;
     double g = power / double(s.powerReference);
     const double k = s.wavenumber;
-    const double dist = app.design.ground.distance;
-    switch (app.design.ground.mode) {
+    const double dist = model.design.ground.distance;
+    switch (model.design.ground.mode) {
     case GroundMode::Stacked: {
         const double c = std::cos(k * dist * sinD / 2.0);
         g *= 2.0 * c * c;
@@ -118,73 +116,39 @@ double gainFromPower(const App& app, double power, double sinD, int direction) {
     return g;
 }
 
-// Status counter: one more analysis, and its number on the status line.
-void countAnalysis(App& app) {
-    std::int32_t& count = app.design.analysisCount;
-    ++count;
-    const std::string digits = std::to_string(count);
-    const std::string text = " " + digits; // the sign position of the printed number
-    Display& display = app.display();
-    const int previousColour = display.colour();
-    if (app.screen.colour) display.setColour(kCounterColour);
-    if (count % 10 != 0)
-        display.writeText(Cell{25, static_cast<int>(text.size()) + 4}, digits.substr(digits.size() - 1));
-    else
-        display.writeText(Cell{25, 6}, digits);
-    display.setColour(previousColour);
+// One more analysis, told to the observer (the status line counts them).
+void countAnalysis(Model& model) {
+    ++model.design.analysisCount;
+    model.observer->analysisCounted(model);
 }
 
-// The key poll of a running search; true when the analysis must stop.
-bool pollDuringSearch(App& app) {
-    AnalysisState& s = app.analysis;
-    const int key = s.pollKey ? s.pollKey(app) : readKey(app);
-    if (key == Key::None) return false;
-    if (s.search == SearchActivity::Optimising && (key == Key::Up || key == Key::Down)) {
-        if (key == Key::Up)
-            app.loop.currentScale = static_cast<float>(double(app.loop.currentScale) * 1.1);
-        else
-            app.loop.currentScale = static_cast<float>(double(app.loop.currentScale) / 1.1);
-        if (s.refreshDisplay) {
-            swapTrial(app);
-            s.refreshDisplay(app);
-            swapTrial(app);
-        }
-        return false;
-    }
-    if (key != app.ui.currentCommand) {
-        if (!s.pollKey) {
-            app.ui.pendingCommand = app.ui.keyLower;
-        } else if (key < 1000) {
-            // A test's key source bypasses readKey: keep the key itself.
-            app.ui.pendingCommand = std::string(1, static_cast<char>(key));
-        } else {
-            app.ui.pendingCommand = std::string{'\0', static_cast<char>(key - 1000)};
-        }
-    }
+// The key check of a running search; true when the analysis must stop.
+bool stopBeforeAnalysis(Model& model) {
+    AnalysisState& s = model.analysis;
+    if (!s.keyChecks || model.observer->checkKey(model) == KeyCheck::Continue) return false;
     s.stopRequested = true;
     return true;
 }
 
-
 // Steps 3 to 8 of the analysis: solve, gain, pattern, F/B.
-void analyseBody(App& app) {
-    AnalysisState& s = app.analysis;
+void analyseBody(Model& model) {
+    AnalysisState& s = model.analysis;
     const int f = s.frequencyIndex;
-    solveCurrents(app, f);
+    solveCurrents(model, f);
     if (f == kFrequencyMatch) return;
 
     const double k = s.wavenumber;
-    const bool hPlane = app.options.analysisPlane == kPlaneH;
+    const bool hPlane = model.options.analysisPlane == kPlaneH;
     if (!(s.powerReference != 0.0f)) raiseError(ErrorCondition::Computation, "zero input power");
     s.gainScale = 1.0 / double(s.powerReference);
     s.effectiveWavenumber = k;
     double forwardSin = directionSin[0];
     double forwardCos = directionCos[0];
     int firstFront = 1;
-    switch (app.design.ground.mode) {
+    switch (model.design.ground.mode) {
     case GroundMode::Stacked: s.gainScale *= 2.0; break;
     case GroundMode::Height: {
-        const double t = 2.0 * std::sin(k * double(app.design.ground.distance) * double(s.elevationSin));
+        const double t = 2.0 * std::sin(k * double(model.design.ground.distance) * double(s.elevationSin));
         s.gainScale *= t * t;
         if (!hPlane) {
             s.effectiveWavenumber = k * double(s.elevationCos);
@@ -199,12 +163,12 @@ void analyseBody(App& app) {
     }
 
     FarFieldTerms terms;
-    loadTerms(app, terms);
+    loadTerms(model, terms);
 
     // Forward gain.
     double power = 0.0;
     directionPowers(s, terms, firstFront == 0 ? kDirections : 0, &forwardCos, 1, &power);
-    const double forward = gainFromPower(app, power, forwardSin, 0);
+    const double forward = gainFromPower(model, power, forwardSin, 0);
     Response& resp = s.responses.response[static_cast<std::size_t>(f)];
     resp.gain = static_cast<float>(toDecibels(forward));
     if (s.mode == AnalysisMode::ForwardOnly) return;
@@ -212,7 +176,7 @@ void analyseBody(App& app) {
     s.responses.sample(f, 0) = static_cast<float>(forward);
 
     // The pattern (front directions only in the full mode) and the rear region.
-    const int nBack = rearRegionStart(app);
+    const int nBack = rearRegionStart(model);
     const int first = s.mode == AnalysisMode::FullPattern ? firstFront : nBack;
     if (first > kDirections - 1) return;
     const int count = kDirections - first;
@@ -220,11 +184,11 @@ void analyseBody(App& app) {
     double powers[kDirections];
     for (int d = 0; d < count; ++d) cosD[d] = directionCos[static_cast<std::size_t>(first + d)];
     directionPowers(s, terms, first, cosD, count, powers);
-    const bool peak = app.options.backlobeMeasure == kBacklobePeak;
+    const bool peak = model.options.backlobeMeasure == kBacklobePeak;
     double sum = 0.0;
     for (int i = 0; i < count; ++i) {
         const int d = first + i;
-        const double g = gainFromPower(app, powers[i], directionSin[static_cast<std::size_t>(d)], d);
+        const double g = gainFromPower(model, powers[i], directionSin[static_cast<std::size_t>(d)], d);
         s.responses.sample(f, d) = static_cast<float>(g);
         if (d >= nBack) {
             const double g2 = g * g;
@@ -236,57 +200,57 @@ void analyseBody(App& app) {
     resp.frontToBack = static_cast<float>(double(resp.gain) - toDecibels(mean) / p);
 }
 
-void analyseAt(App& app, int frequencyIndex, AnalysisMode mode) {
-    app.analysis.frequencyIndex = static_cast<std::int16_t>(frequencyIndex);
-    app.analysis.mode = mode;
-    analyseFrequency(app);
+void analyseAt(Model& model, int frequencyIndex, AnalysisMode mode) {
+    model.analysis.frequencyIndex = static_cast<std::int16_t>(frequencyIndex);
+    model.analysis.mode = mode;
+    analyseFrequency(model);
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------
 
-void analyseFrequency(App& app) {
-    AnalysisState& s = app.analysis;
-    if (s.search != SearchActivity::None && pollDuringSearch(app)) return;
-    countAnalysis(app);
-    analyseBody(app);
+void analyseFrequency(Model& model) {
+    AnalysisState& s = model.analysis;
+    if (s.search != SearchActivity::None && stopBeforeAnalysis(model)) return;
+    countAnalysis(model);
+    analyseBody(model);
 }
 
-void analyseLow(App& app) { analyseAt(app, kFrequencyLow, AnalysisMode::FullPattern); }
-void analyseMid(App& app) { analyseAt(app, kFrequencyMid, AnalysisMode::FullPattern); }
-void analyseHigh(App& app) { analyseAt(app, kFrequencyHigh, AnalysisMode::FullPattern); }
-void analyseMatchImpedance(App& app) { analyseAt(app, kFrequencyMatch, AnalysisMode::ForwardOnly); }
+void analyseLow(Model& model) { analyseAt(model, kFrequencyLow, AnalysisMode::FullPattern); }
+void analyseMid(Model& model) { analyseAt(model, kFrequencyMid, AnalysisMode::FullPattern); }
+void analyseHigh(Model& model) { analyseAt(model, kFrequencyHigh, AnalysisMode::FullPattern); }
+void analyseMatchImpedance(Model& model) { analyseAt(model, kFrequencyMatch, AnalysisMode::ForwardOnly); }
 
-void analyseForOptimiser(App& app) {
+void analyseForOptimiser(Model& model) {
     const AnalysisMode mode =
-        app.tradeoffs.frontToBackShare == 0.0f ? AnalysisMode::ForwardOnly : AnalysisMode::FrontToBack;
-    analyseAt(app, app.analysis.frequencyIndex, mode);
+        model.tradeoffs.frontToBackShare == 0.0f ? AnalysisMode::ForwardOnly : AnalysisMode::FrontToBack;
+    analyseAt(model, model.analysis.frequencyIndex, mode);
 }
 
-void analyseForOptimiser(App& app, int frequencyIndex) {
-    app.analysis.frequencyIndex = static_cast<std::int16_t>(frequencyIndex);
-    analyseForOptimiser(app);
+void analyseForOptimiser(Model& model, int frequencyIndex) {
+    model.analysis.frequencyIndex = static_cast<std::int16_t>(frequencyIndex);
+    analyseForOptimiser(model);
 }
 
-void analyseSweepPoint(App& app) {
-    app.analysis.mode = AnalysisMode::FrontToBack;
-    analyseBody(app);
+void analyseSweepPoint(Model& model) {
+    model.analysis.mode = AnalysisMode::FrontToBack;
+    analyseBody(model);
 }
 
-void analyseSweepPoint(App& app, int frequencyIndex) {
-    app.analysis.frequencyIndex = static_cast<std::int16_t>(frequencyIndex);
-    analyseSweepPoint(app);
+void analyseSweepPoint(Model& model, int frequencyIndex) {
+    model.analysis.frequencyIndex = static_cast<std::int16_t>(frequencyIndex);
+    analyseSweepPoint(model);
 }
 
-double gainInDirection(App& app, int direction) {
+double gainInDirection(Model& model, int direction) {
     const int d = std::clamp(direction, 0, kDirections - 1);
     FarFieldTerms terms;
-    loadTerms(app, terms);
+    loadTerms(model, terms);
     const double cosD = directionCos[static_cast<std::size_t>(d)];
     double power = 0.0;
-    directionPowers(app.analysis, terms, d, &cosD, 1, &power);
-    return gainFromPower(app, power, directionSin[static_cast<std::size_t>(d)], d);
+    directionPowers(model.analysis, terms, d, &cosD, 1, &power);
+    return gainFromPower(model, power, directionSin[static_cast<std::size_t>(d)], d);
 }
 
 double toDecibels(double x) {
@@ -294,61 +258,89 @@ double toDecibels(double x) {
     return std::log(x) * kTenInvLn10;
 }
 
-int rearRegionStart(const App& app) {
-    return std::clamp<int>(app.tradeoffs.fbRegion, 1, kDirections - 1);
+int rearRegionStart(const Model& model) {
+    return std::clamp<int>(model.tradeoffs.fbRegion, 1, kDirections - 1);
 }
 
-float frontToBackFromSamples(App& app, int frequencyIndex) {
-    const Response& resp = app.analysis.responses.response[static_cast<std::size_t>(frequencyIndex)];
-    const int nBack = rearRegionStart(app);
-    const bool peak = app.options.backlobeMeasure == kBacklobePeak;
+float frontToBackFromSamples(Model& model, int frequencyIndex) {
+    const Response& resp = model.analysis.responses.response[static_cast<std::size_t>(frequencyIndex)];
+    const int nBack = rearRegionStart(model);
+    const bool peak = model.options.backlobeMeasure == kBacklobePeak;
     double sum = 0.0;
     for (int d = nBack; d < kDirections; ++d) {
-        const double g = app.analysis.responses.sample(frequencyIndex, d);
+        const double g = model.analysis.responses.sample(frequencyIndex, d);
         sum += peak ? g * g * g * g : g;
     }
     const double p = peak ? 4.0 : 1.0;
     return static_cast<float>(double(resp.gain) - toDecibels(sum / double(kDirections - nBack)) / p);
 }
 
-void swapTrial(App& app) {
-    SavedTrial& t = app.analysis.savedTrial;
+void swapTrial(Model& model) {
+    SavedTrial& t = model.analysis.savedTrial;
     for (int e = 1; e <= kMaxElements; ++e) {
         const auto ue = static_cast<std::size_t>(e);
-        Element& el = app.design.elements[ue];
+        Element& el = model.design.elements[ue];
         std::swap(el.position, t.position[ue]);
         std::swap(el.halfLength, t.halfLength[ue]);
     }
     for (int f = 1; f <= 4; ++f) {
         const auto uf = static_cast<std::size_t>(f);
-        Response& r = app.analysis.responses.response[uf];
+        Response& r = model.analysis.responses.response[uf];
         std::swap(r.gain, t.gain[uf]);
         std::swap(r.frontToBack, t.frontToBack[uf]);
         std::swap(r.resistance, t.resistance[uf]);
         std::swap(r.reactance, t.reactance[uf]);
         std::swap(r.swr, t.swr[uf]);
     }
-    std::swap(app.analysis.frequencyIndex, t.frequencyIndex);
+    std::swap(model.analysis.frequencyIndex, t.frequencyIndex);
 }
 
-void matchFromMid(App& app) {
-    auto& resp = app.analysis.responses.response;
-    app.design.band.match = app.design.band.mid;
+void matchFromMid(Model& model) {
+    auto& resp = model.analysis.responses.response;
+    model.design.band.match = model.design.band.mid;
     resp[kFrequencyMatch].resistance = resp[kFrequencyMid].resistance;
     resp[kFrequencyMatch].reactance = resp[kFrequencyMid].reactance;
 }
 
-void selectFrequencyRanges(App& app) {
-    AnalysisState& s = app.analysis;
-    const bool band = app.design.band.bandMode();
-    s.optimiseAll = band && app.options.optimizationFrequency == kOptimiseAll;
+void selectFrequencyRanges(Model& model) {
+    AnalysisState& s = model.analysis;
+    const bool band = model.design.band.bandMode();
+    s.optimiseAll = band && model.options.optimizationFrequency == kOptimiseAll;
     s.displayRange = band ? FrequencyRange{kFrequencyLow, kFrequencyHigh} : FrequencyRange{kFrequencyMid, kFrequencyMid};
     if (s.optimiseAll) {
         s.optimiseRange = FrequencyRange{kFrequencyLow, kFrequencyHigh};
     } else {
         s.optimiseRange = FrequencyRange{kFrequencyMid, kFrequencyMid};
-        matchFromMid(app);
+        matchFromMid(model);
     }
+}
+
+double shownFrontToBack(const Model& model, int f)
+{
+    const Response& r = model.analysis.responses.response[static_cast<std::size_t>(f)];
+    if (model.options.backlobeMeasure == 0)
+        return r.frontToBack;
+    const int nBack = rearRegionStart(model);
+    double worst = 0.0;
+    for (int d = nBack; d < kDirections; ++d)
+        worst = std::max(worst, static_cast<double>(model.analysis.responses.sample(f, d)));
+    return static_cast<double>(r.gain) - toDecibels(worst);
+}
+
+double referenceCurveDifference(const Model& model, int f)
+{
+    const int n = model.design.elementCount;
+    const double boom = n >= 1 ? (double(model.design.elements[static_cast<std::size_t>(n)].position) - double(model.design.elements[1].position)) * static_cast<double>(model.design.band.ofIndex(f)) / kSpeedOfLight : 0.0;
+    const double a = model.env.fomA, b = model.env.fomB;
+    double ref = 0.0;
+    switch (model.env.fom) {
+    case ReferenceCurve::K1GQ: ref = a * std::log(boom) + b; break;
+    case ReferenceCurve::DL6WU: ref = (a / std::log(10.0)) * std::log(boom) + b; break;
+    case ReferenceCurve::WA2PHW: ref = toDecibels(a * boom + b); break;
+    case ReferenceCurve::Off: break;
+    }
+    const double gain = model.analysis.responses.response[static_cast<std::size_t>(f)].gain;
+    return (gain - kDbdOffset) - ref;
 }
 
 } // namespace qv

@@ -29,7 +29,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/fast_trig.h"
-#include "shell/app.h"
+#include "analysis/model.h"
 #include "base/errors.h"
 
 #include <algorithm>
@@ -47,8 +47,8 @@ constexpr int kLossesYes = 1;
 
 [[noreturn]] void computationError(const char* what) { raiseError(ErrorCondition::Computation, what); }
 
-bool necCalibration(const App& app) { return app.options.calibration == kCalibrationNec; }
-bool lossesOn(const App& app) { return app.options.conductorLosses == kLossesYes; }
+bool necCalibration(const Model& model) { return model.options.calibration == kCalibrationNec; }
+bool lossesOn(const Model& model) { return model.options.conductorLosses == kLossesYes; }
 
 // Self impedance of a wire of half-length h and radius a at wavenumber k,
 // before calibration, with the sine and cosine integral coefficients of state.
@@ -81,10 +81,10 @@ Impedance selfImpedanceOf(const AnalysisState& state, double k, double h, double
     return {r * scale, x * scale};
 }
 
-Impedance calibrateSelfOf(const App& app, double k, double a, double loss, Impedance z) {
+Impedance calibrateSelfOf(const Model& model, double k, double a, double loss, Impedance z) {
     double r = z.resistance;
     double x = z.reactance;
-    if (necCalibration(app)) {
+    if (necCalibration(model)) {
         double t = a * k * 100.0 / kPi; // diameter in hundredths of a wavelength
         if (t > 1.0) t = std::pow(1.0 - 1.0 / t, 0.4);
         r = r + 0.25 - 0.2 * std::pow(t, 0.25);
@@ -93,7 +93,7 @@ Impedance calibrateSelfOf(const App& app, double k, double a, double loss, Imped
         r = r + 0.13;
         x = 0.9 * x + 4.0;
     }
-    if (lossesOn(app)) {
+    if (lossesOn(model)) {
         x = x - 4.807 * (loss / r);
         r = r + loss;
     }
@@ -194,9 +194,9 @@ bool isFinite(double v) { return std::isfinite(v); }
 
 // ---------------------------------------------------------------------------
 
-void setAnalysisFrequency(App& app, int frequencyIndex) {
-    AnalysisState& s = app.analysis;
-    const double f = static_cast<double>(app.design.band.ofIndex(frequencyIndex));
+void setAnalysisFrequency(Model& model, int frequencyIndex) {
+    AnalysisState& s = model.analysis;
+    const double f = static_cast<double>(model.design.band.ofIndex(frequencyIndex));
     if (!(f > 0.0) || !isFinite(f)) computationError("analysis frequency not positive");
     s.frequencyIndex = static_cast<std::int16_t>(frequencyIndex);
     s.wavelength = kSpeedOfLight / f;
@@ -220,9 +220,9 @@ SineCosine sineCosineIntegrals(const AnalysisState& state, double x) {
     return out;
 }
 
-Impedance selfImpedance(App& app, int element) {
-    AnalysisState& s = app.analysis;
-    const Element& el = app.design.elements[static_cast<std::size_t>(element)];
+Impedance selfImpedance(Model& model, int element) {
+    AnalysisState& s = model.analysis;
+    const Element& el = model.design.elements[static_cast<std::size_t>(element)];
     const double k = s.wavenumber;
     const double h = el.halfLength;
     const double sinKh = std::sin(k * h);
@@ -234,11 +234,11 @@ Impedance selfImpedance(App& app, int element) {
     return selfImpedanceOf(s, k, h, el.radius, sinKh, cosKh);
 }
 
-Impedance mutualImpedance(App& app, int observer, int source, double distance) {
-    const AnalysisState& s = app.analysis;
+Impedance mutualImpedance(Model& model, int observer, int source, double distance) {
+    const AnalysisState& s = model.analysis;
     const double k = s.wavenumber;
-    const double hi = app.design.elements[static_cast<std::size_t>(observer)].halfLength;
-    const double hj = app.design.elements[static_cast<std::size_t>(source)].halfLength;
+    const double hi = model.design.elements[static_cast<std::size_t>(observer)].halfLength;
+    const double hj = model.design.elements[static_cast<std::size_t>(source)].halfLength;
     const double d = distance;
     const double b = hi / 2.0;
     auto wave = [k](double r) { return std::complex<double>(std::cos(k * r), -std::sin(k * r)) / r; };
@@ -254,14 +254,14 @@ Impedance mutualImpedance(App& app, int observer, int source, double distance) {
     return {-sum.imag() * kk, sum.real() * kk};
 }
 
-Impedance calibrateSelf(App& app, int element, Impedance z) {
+Impedance calibrateSelf(Model& model, int element, Impedance z) {
     const auto e = static_cast<std::size_t>(element);
-    return calibrateSelfOf(app, app.analysis.wavenumber, app.design.elements[e].radius, app.analysis.lossResistance[e], z);
+    return calibrateSelfOf(model, model.analysis.wavenumber, model.design.elements[e].radius, model.analysis.lossResistance[e], z);
 }
 
-double nearSpacingCorrection(App& app, double reactance, double distance) {
-    if (!necCalibration(app)) return reactance;
-    const double s = 0.1 - distance / app.analysis.wavelength;
+double nearSpacingCorrection(Model& model, double reactance, double distance) {
+    if (!necCalibration(model)) return reactance;
+    const double s = 0.1 - distance / model.analysis.wavelength;
     if (s > 0.0) return reactance + 7.3 * s * reactance;
     return reactance;
 }
@@ -423,31 +423,31 @@ void factorAndSolve(AnalysisState& state, int elementCount) {
 
 // ---------------------------------------------------------------------------
 
-void setUpSolver(App& app) {
-    AnalysisState& s = app.analysis;
+void setUpSolver(Model& model) {
+    AnalysisState& s = model.analysis;
     s.ciC1 = -0.25f;
     s.siC1 = static_cast<float>(-1.0 / 18.0);
     s.ciC2 = static_cast<float>(1.0 / 96.0);
     s.siC2 = static_cast<float>(1.0 / 600.0);
     s.ciC3 = static_cast<float>(-1.0 / 4320.0);
     s.siC3 = static_cast<float>(-1.0 / 35280.0);
-    invalidateSolverCache(app);
+    invalidateSolverCache(model);
 }
 
-void invalidateSolverCache(App& app) {
-    for (SolverCacheSlot& slot : app.analysis.cache.slot) slot.filled = false;
-    for (PhaseCacheSlot& phase : app.analysis.cache.phase) phase.wavenumber = -1.0;
+void invalidateSolverCache(Model& model) {
+    for (SolverCacheSlot& slot : model.analysis.cache.slot) slot.filled = false;
+    for (PhaseCacheSlot& phase : model.analysis.cache.phase) phase.wavenumber = -1.0;
 }
 
-void solveCurrents(App& app, int frequencyIndex) {
-    AnalysisState& s = app.analysis;
-    const Design& design = app.design;
+void solveCurrents(Model& model, int frequencyIndex) {
+    AnalysisState& s = model.analysis;
+    const Design& design = model.design;
     const int n = design.elementCount;
     if (frequencyIndex < 1 || frequencyIndex > 4) computationError("frequency index out of range");
     // The excitation sits on element 2 (and 3 when dual driven): fewer
     // elements leave the system without a source.
     if (n < 2 || n > kMaxElements || (design.dualDriven && n < 3)) computationError("too few elements to excite");
-    setAnalysisFrequency(app, frequencyIndex);
+    setAnalysisFrequency(model, frequencyIndex);
     const double k = s.wavenumber;
     const double lambda = s.wavelength;
 
@@ -464,8 +464,8 @@ void solveCurrents(App& app, int frequencyIndex) {
 
     // Find what changed since this frequency's slot was filled.
     SolverCacheSlot& slot = s.cache.slot[static_cast<std::size_t>(frequencyIndex)];
-    const auto calibration = app.options.calibration;
-    const auto losses = app.options.conductorLosses;
+    const auto calibration = model.options.calibration;
+    const auto losses = model.options.conductorLosses;
     const bool sameSetting = slot.filled && slot.frequency == static_cast<double>(design.band.ofIndex(frequencyIndex)) &&
                              slot.elementCount == n && slot.calibration == calibration &&
                              slot.conductorLosses == losses && slot.groundMode == groundMode &&
@@ -481,7 +481,7 @@ void solveCurrents(App& app, int frequencyIndex) {
     }
     auto& changed = s.cache.changed;
     int changedCount = 0;
-    const bool lossUsed = lossesOn(app);
+    const bool lossUsed = lossesOn(model);
     for (int e = 1; e <= n; ++e) {
         const auto ue = static_cast<std::size_t>(e);
         const Element& el = design.elements[ue];
@@ -516,7 +516,7 @@ void solveCurrents(App& app, int frequencyIndex) {
 
     if (changedCount > 0) {
         PackedMatrixDouble& z = slot.matrix;
-        const double necOn = necCalibration(app) ? 1.0 : 0.0;
+        const double necOn = necCalibration(model) ? 1.0 : 0.0;
         const double lambdaInv = 1.0 / lambda;
         RowScratch w;
         for (int i = 1; i <= n; ++i) {
@@ -533,7 +533,7 @@ void solveCurrents(App& app, int frequencyIndex) {
             if (changed[ui]) {
                 // Self term, calibrated, with the loss resistance.
                 Impedance self = selfImpedanceOf(s, k, ei.halfLength, ei.radius, slot.sinKh[ui], slot.cosKh[ui]);
-                self = calibrateSelfOf(app, k, ei.radius, slot.loss[ui], self);
+                self = calibrateSelfOf(model, k, ei.radius, slot.loss[ui], self);
                 double r = self.resistance, x = self.reactance;
                 if (withImage) {
                     w.hj[0] = ei.halfLength;
@@ -630,7 +630,7 @@ void solveCurrents(App& app, int frequencyIndex) {
     if (!(mag2 > 0.0) || !isFinite(mag2)) computationError("no feed current");
     double r = feedRe / mag2;
     double x = -feedIm / mag2;
-    if (necCalibration(app)) {
+    if (necCalibration(model)) {
         r += 2.7;
         x -= 1.5;
     } else {

@@ -15,7 +15,8 @@
 
 #include "analysis/analysis.h"
 #include "cli/report.h"
-#include "shell/app.h"
+#include "optimiser/recompute.h"
+#include "analysis/model.h"
 #include "base/errors.h"
 
 #include <cmath>
@@ -64,7 +65,7 @@ void frontToBackFromPattern(double forwardDbi, const double (&samples)[37], int 
     peak = forwardDbi - toDecibels(worst);
 }
 
-CrossFigures qvFigures(App& app, int frequencyIndex) {
+CrossFigures qvFigures(Model& app, int frequencyIndex) {
     const Response& r = app.analysis.responses.response[static_cast<std::size_t>(frequencyIndex)];
     CrossFigures f;
     f.gainDbi = r.gain;
@@ -110,7 +111,7 @@ CrossFigures necFigures(const NecDeck& deck, const NecFrequencyResult& result, i
     return f;
 }
 
-CrossCheck runCrossCheck(App& app, const std::string& program) {
+CrossCheck runCrossCheck(Model& app, const std::string& program) {
     app.options.calibration = 1; // NEC
     invalidateSolverCache(app);
     analyseAsAfterLoading(app);

@@ -13,7 +13,7 @@
 // several dB against the same design with uniform equivalents).
 
 #include "cli/nec_run.h"
-#include "design/nec_export.h"
+#include "analysis/nec_export.h"
 
 #include <cmath>
 #include <string>
@@ -21,7 +21,7 @@
 
 namespace qv {
 
-struct App;
+struct Model;
 
 // Differences beyond these are flagged.  They are the largest differences the
 // cross-validation (tests/crossval) measured on the example designs, rounded
@@ -81,14 +81,14 @@ void frontToBackFromPattern(double forwardDbi, const double (&samples)[37], int 
                             double& peak);
 
 // QV's figures of the frequency index from the response set (after an analysis).
-CrossFigures qvFigures(App& app, int frequencyIndex);
+CrossFigures qvFigures(Model& app, int frequencyIndex);
 // nec2c's figures of one frequency block, read at the deck's directions.
 CrossFigures necFigures(const NecDeck& deck, const NecFrequencyResult& result, int nBack);
 
 // The whole check on a loaded, prepared design: analyses it with NEC
 // calibration as after loading, exports, runs nec2c, compares.  Raises
 // ToolError when nec2c is missing or fails.
-CrossCheck runCrossCheck(App& app, const std::string& program);
+CrossCheck runCrossCheck(Model& app, const std::string& program);
 
 std::string crossCheckText(const CrossCheck& check);
 std::string crossCheckJson(const CrossCheck& check);

@@ -5,15 +5,18 @@
 #include "cli/optimise_tool.h"
 
 #include "cli/report.h"
+#include "optimiser/recompute.h"
 #include "cli/tool_args.h"
 #include "design/design_file.h"
 #include "optimiser/search.h"
-#include "shell/app.h"
+#include "optimiser/search_state.h"
+#include "analysis/model.h"
 #include "base/errors.h"
 
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 namespace qv {
 
@@ -31,15 +34,16 @@ int runOptimiseTool(const std::vector<std::string>& args) {
     }
     if (options.output.empty()) options.output = "OUT.YAG";
     return guarded([&] {
-        ToolSession session = openToolSession();
-        App& app = *session.app;
+        std::unique_ptr<Model> session = openToolModel();
+        Model& app = *session;
         loadDesignForTool(app, options.input);
         analyseAsAfterLoading(app);
         const Report before = computeReport(app);
 
         const std::int32_t countBefore = app.design.analysisCount;
         const auto start = std::chrono::steady_clock::now();
-        optimise(app, EndBeep::Off);
+        SearchState search;
+        optimise(app, search, EndBeep::Off);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long analyses = static_cast<long>(app.design.analysisCount - countBefore);
 

@@ -3,23 +3,18 @@
 // A tool runs the same sequence as the program after it has loaded a design:
 // the environment settings and "qv.ini", the design file, the analysis
 // set-up, then the first loop entry (responses, SWR, match re-tuning, figure
-// of merit), all on a headless platform without a window.
+// of merit), on the engine alone.
 
 #include "cli/report.h"
 
 #include "analysis/analysis.h"
-#include "analysis/results_panel.h"
-#include "design/design_file.h"
-#include "editing/snapshot.h"
-#include "matching/match_network.h"
-#include "optimiser/merit.h"
-#include "optimiser/search.h"
-#include "optimiser/tradeoffs.h"
-#include "platform/cp437.h"
-#include "platform/headless/headless_platform.h"
-#include "shell/app.h"
+#include "analysis/model.h"
 #include "base/errors.h"
-#include "shell/settings.h"
+#include "design/design_file.h"
+#include "design/settings.h"
+#include "matching/match_network.h"
+#include "platform/cp437.h"
+#include "platform/platform.h"
 
 #include <cmath>
 #include <cstdio>
@@ -79,52 +74,25 @@ void appendUtf8(std::string& out, char32_t c) {
 
 } // namespace
 
-ToolSession openToolSession() {
-    ToolSession session;
-    session.platform = std::make_unique<HeadlessPlatform>("", ScriptEnd::Throw);
-    session.app = std::make_unique<App>(*session.platform);
-    App& app = *session.app;
-    readEnvironmentSettings(app);
-    loadSettings(app);
-    computeTradeoffFactors(app);
-    return session;
+std::unique_ptr<Model> openToolModel() {
+    auto model = std::make_unique<Model>();
+    readEnvironmentSettings(model->env, processEnvironment());
+    Palettes palettes; // the tools draw nothing
+    loadSettings(*model, palettes);
+    return model;
 }
 
-void loadDesignForTool(App& app, const std::string& path) {
+void loadDesignForTool(Model& model, const std::string& path) {
     if (!Platform::fileExists(path))
         throw QvError(ErrorCondition::DesignFile, {}, "cannot read " + path);
-    loadDesignFile(app, path);
-    prepareAnalysis(app);
-    resetFixedMarks(app);
+    loadDesignFile(model, path);
+    prepareAnalysis(model);
+    resetFixedMarks(model.fixedMarks, model.design);
 }
 
-void adjustMatchAsLoopEntry(App& app) {
-    saveSnapshot(app);
-    adjustMatchFrequency(app, MatchMessage::Hidden);
-    restoreSnapshotCurrents(app);
-    evaluateMeritAndSave(app);
-}
-
-void analyseAsAfterLoading(App& app) {
-    ResponseSet& responses = app.analysis.responses;
-    for (Response& r : responses.response)
-        r.valid = 0;
-    if (app.design.band.bandMode()) {
-        analyseLow(app);
-        analyseHigh(app);
-        if (!app.design.dualDriven && app.match.type == MatchType::Transformer)
-            analyseMatchImpedance(app);
-    }
-    analyseMid(app);
-    if (!app.analysis.optimiseAll)
-        matchFromMid(app);
-    computeSwr(app);
-    adjustMatchAsLoopEntry(app);
-}
-
-Report computeReport(App& app) {
+Report computeReport(const Model& model) {
     Report report;
-    const Design& design = app.design;
+    const Design& design = model.design;
     report.title = design.title;
     report.elements = design.elementCount;
     if (design.elementCount >= 1)
@@ -135,26 +103,26 @@ Report computeReport(App& app) {
     const int first = design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
     const int last = design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
     for (int i = first; i <= last; ++i) {
-        const Response& r = app.analysis.responses.response[static_cast<std::size_t>(i)];
+        const Response& r = model.analysis.responses.response[static_cast<std::size_t>(i)];
         ReportFrequency f;
         f.index = i;
         f.name = frequencyName(i);
-        f.mhz = frequencyOfIndex(app, i);
+        f.mhz = frequencyOfIndex(model, i);
         f.gainDbi = r.gain;
-        f.frontToBackDb = shownFrontToBack(app, i);
+        f.frontToBackDb = shownFrontToBack(model, i);
         f.resistance = r.resistance;
         f.reactance = r.reactance;
         f.swr = r.swr;
         report.frequencies.push_back(f);
     }
-    report.merit = app.optimiser.meritValue;
+    report.merit = model.meritValue;
     report.analyses = design.analysisCount;
     return report;
 }
 
 std::string reportText(const Report& report, bool dBi) {
     std::ostringstream out;
-    const double offset = dBi ? 0.0 : 2.15;
+    const double offset = dBi ? 0.0 : kDbdOffset;
     const char* unit = dBi ? "dBi" : "dBd";
     out << report.title << '\n';
     out << report.elements << " elements, boom " << number("%.3f", report.boomM) << " m, ";

@@ -11,8 +11,7 @@
 
 namespace qv {
 
-struct App;
-class Platform;
+struct Model;
 
 struct ReportFrequency {
     int index = 2;                 // 1 Low, 2 Mid, 3 High
@@ -36,29 +35,17 @@ struct Report {
     long analyses = 0;
 };
 
-// A headless App for the command-line tools: no window, an empty key script,
-// the environment settings and "qv.ini" read as the program reads them.
-struct ToolSession {
-    std::unique_ptr<Platform> platform;
-    std::unique_ptr<App> app;
-};
-ToolSession openToolSession();
+// The engine's records for a command-line tool, with the environment
+// settings and "qv.ini" read as the program reads them.  No platform and no
+// screen: the tool runs with the null observer.
+std::unique_ptr<Model> openToolModel();
 
 // Reads the design file and prepares the analysis as the main sequence does
 // after loading.  A file that cannot be read raises the design-file error.
-void loadDesignForTool(App& app, const std::string& path);
+void loadDesignForTool(Model& model, const std::string& path);
 
-// What the command loop's first entry computes after loading: Low, High (and
-// the match impedance for a transformer), Mid, the SWR, the automatic match
-// frequency adjustment and the figure of merit.
-void analyseAsAfterLoading(App& app);
-
-// The loop entry's match re-tuning: snapshot, adjustMatchFrequency,
-// currents of the snapshot, merit saved with the snapshot.
-void adjustMatchAsLoopEntry(App& app);
-
-// The record of the figures now in app (no analysis is run).
-Report computeReport(App& app);
+// The record of the figures now in the model (no analysis is run).
+Report computeReport(const Model& model);
 
 // Text: one line per shown frequency as the main screen shows it (gain in
 // dBd unless DB=DBI), then the figure of merit and the analysis count.

@@ -9,13 +9,16 @@
 #include "cli/tool_args.h"
 #include "cli/optimise_tool.h"
 #include "cli/report.h"
-#include "design/nec_export.h"
+#include "optimiser/recompute.h"
+#include "analysis/nec_export.h"
 #include "platform/platform.h"
-#include "shell/app.h"
+#include "analysis/model.h"
 #include "base/errors.h"
+#include "design/settings.h"
 #include "base/tables.h"
 
 #include <iostream>
+#include <memory>
 #include <new>
 
 namespace qv {
@@ -47,8 +50,8 @@ int runReport(const std::vector<std::string>& args) {
     if (!parseToolArgs(args, Accepts::Json, a))
         return usage("qv --report FILE.YAG [--json]");
     return guarded([&] {
-        ToolSession session = openToolSession();
-        App& app = *session.app;
+        std::unique_ptr<Model> session = openToolModel();
+        Model& app = *session;
         loadDesignForTool(app, a.input);
         analyseAsAfterLoading(app);
         const Report report = computeReport(app);
@@ -65,8 +68,8 @@ int runExportNec(const std::vector<std::string>& args) {
     if (!parseToolArgs(args, Accepts::Output, a))
         return usage("qv --export-nec FILE.YAG [-o FILE.NEC] [--uniform]");
     return guarded([&] {
-        ToolSession session = openToolSession();
-        App& app = *session.app;
+        std::unique_ptr<Model> session = openToolModel();
+        Model& app = *session;
         loadDesignForTool(app, a.input);
         NecExportOptions options;
         if (a.uniform)
@@ -85,9 +88,9 @@ int runCrossCheckTool(const std::vector<std::string>& args) {
     if (!parseToolArgs(args, Accepts::Json, a))
         return usage("qv --crosscheck FILE.YAG [--json]");
     return guarded([&] {
-        ToolSession session = openToolSession();
-        App& app = *session.app;
-        const std::string program = findNec2c(app.platform.getEnv("QV_NEC2C"), app.platform.getEnv("PATH"));
+        std::unique_ptr<Model> session = openToolModel();
+        Model& app = *session;
+        const std::string program = findNec2c(processEnvironment()("QV_NEC2C"), processEnvironment()("PATH"));
         loadDesignForTool(app, a.input);
         const CrossCheck check = runCrossCheck(app, program);
         if (a.json)

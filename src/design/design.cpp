@@ -3,12 +3,12 @@
 #include "design/design.h"
 
 #include "design/design_file.h"
-#include "shell/app.h"
+#include "design/design_context.h"
 
 namespace qv {
 
-void resetDesignDefaults(App& app) {
-    Design& d = app.design;
+void resetDesignDefaults(DesignContext& context) {
+    Design& d = context.design;
     d.dualDriven = false;
     d.ground.mode = GroundMode::FreeSpace;
     d.permeability = 0.0f; // replaced by 1 when the file is read
@@ -16,7 +16,7 @@ void resetDesignDefaults(App& app) {
     d.feedZ = 0.0f;        // replaced by 200
     d.resistivity = 4.01e-08f;
     d.analysisCount = 0;
-    app.match.type = MatchType::Transformer;
+    context.match.type = MatchType::Transformer;
 }
 
 float elementPhysicalHalfLength(const Element& e) {

@@ -6,33 +6,39 @@
 
 namespace qv {
 
-struct App;
+struct DesignContext;
+class Platform;
 
-void resetDesignDefaults(App& app);
-// Fills app.design from an open text stream; raises the design-file error.
-void readDesignFile(App& app, std::istream& in);
+void resetDesignDefaults(DesignContext& context);
+// Fills context.design from an open text stream; raises the design-file error.
+void readDesignFile(DesignContext& context, std::istream& in);
 // Opens path, resets the design defaults and reads it.
-void loadDesignFile(App& app, const std::string& path);
-// Writes the design to a file name or to the printer port name.
-void writeDesign(App& app, const std::string& path);
-void writeOutputFile(App& app); // "OUT.YAG" in the current directory
+void loadDesignFile(DesignContext& context, const std::string& path);
+// True for the printer port names "LPT1".."LPT3" (any case).
+bool isPrinterPort(const std::string& path);
+// Writes the design file (through a temporary name and a rename).
+void writeDesign(DesignContext& context, const std::string& path);
+// Prints the design on a printer port, with the Epson listing codes when the
+// port is the LPT setting's and the printer is not a laser.
+void printDesign(DesignContext& context, Platform& platform, const std::string& port);
+void writeOutputFile(DesignContext& context); // "OUT.YAG" in the current directory
 // The design file text that writeDesign writes (without the printer codes).
-std::string designFileText(App& app, const std::string& path);
+std::string designFileText(DesignContext& context, const std::string& path);
 
 // The export body for a file name ending in "T": appended to out after the
 // title line, before the notes.  Defined by the moment-method export writer.
-void writeExportBody(App& app, std::string& out);
+void writeExportBody(DesignContext& context, std::string& out);
 
 // Moves the outermost tube of an element until its equivalent half-length is
 // the element's halfLength; tubes that run out are removed from the tip.
 // Raises the computation error when it does not converge.
-void fitTaperToHalfLength(App& app, int element);
+void fitTaperToHalfLength(DesignContext& context, int element);
 // Copies every element (position, half-length, radius, taper schedule) and the
 // element count aside, and back.
-void backupGeometry(App& app);
-void restoreGeometry(App& app);
+void backupGeometry(DesignContext& context);
+void restoreGeometry(DesignContext& context);
 
 // Display units (the Options dialog and the reader set them).
-void setUnits(App& app, int unitCode);
+void setUnits(DesignContext& context, int unitCode);
 
 } // namespace qv

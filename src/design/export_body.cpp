@@ -6,6 +6,6 @@
 
 namespace qv {
 
-void writeExportBody(App& /*app*/, std::string& /*out*/) {}
+void writeExportBody(DesignContext& /*context*/, std::string& /*out*/) {}
 
 } // namespace qv

@@ -11,9 +11,10 @@
 //
 // Every fault while reading is the design-file error ("Error in Yagi file").
 
-#include "analysis/taper.h"
+#include "design/taper.h"
 #include "design/design_file.h"
-#include "shell/app.h"
+#include "design/design_context.h"
+#include "platform/platform.h"
 #include "base/errors.h"
 #include "base/tokens.h"
 #include "design/units.h"
@@ -55,8 +56,8 @@ std::string requireLine(std::istream& in, const char* what) {
 }
 
 // Applies an option line; false when the line is not one (the frequency line).
-bool applyOptionLine(App& app, const std::string& line, std::string& groundToken) {
-    Design& d = app.design;
+bool applyOptionLine(DesignContext& context, const std::string& line, std::string& groundToken) {
+    Design& d = context.design;
     int pos = 0;
     const std::string first = nextToken(line, pos);
     const std::string key = lowerCase(first.substr(0, 3));
@@ -125,13 +126,13 @@ double frequencyFactor(const std::string& token) {
     designFileError("frequency unit " + token);
 }
 
-void readFrequencyLine(App& app, const std::string& line) {
+void readFrequencyLine(DesignContext& context, const std::string& line) {
     std::vector<std::string> tokens;
     int pos = 0;
     for (std::string t = nextToken(line, pos); !t.empty() && tokens.size() < 5; t = nextToken(line, pos)) {
         tokens.push_back(t);
     }
-    BandFrequencies& band = app.design.band;
+    BandFrequencies& band = context.design.band;
     band = BandFrequencies{};
     auto number = [&](std::size_t i) { return leadingNumber(tokens[i]); };
     if (tokens.size() <= 2) {
@@ -166,7 +167,7 @@ void readFrequencyLine(App& app, const std::string& line) {
         !std::isfinite(band.match)) {
         designFileError("design frequency not positive");
     }
-    app.design.wavelength = static_cast<float>(kSpeedOfLight / static_cast<double>(band.mid));
+    context.design.wavelength = static_cast<float>(kSpeedOfLight / static_cast<double>(band.mid));
 }
 
 int lengthUnitCode(const std::string& token) {
@@ -180,22 +181,22 @@ int lengthUnitCode(const std::string& token) {
     designFileError("length unit " + token);
 }
 
-void readElementCountLine(App& app, const std::string& line) {
+void readElementCountLine(DesignContext& context, const std::string& line) {
     int pos = 0;
     const std::string countToken = nextToken(line, pos);
     const double count = countToken.empty() ? 1000.0 : std::nearbyint(leadingNumber(countToken));
     if (!(count >= 1.0) || count > kMaxElements) {
         designFileError("element count " + countToken);
     }
-    app.design.elementCount = static_cast<std::int16_t>(count);
+    context.design.elementCount = static_cast<std::int16_t>(count);
     nextToken(line, pos); // the word "elements"
     const int unit = lengthUnitCode(nextToken(line, pos));
-    setUnits(app, unit);
-    app.errors.designLoaded = true;
+    setUnits(context, unit);
+    context.designLoaded = true;
 }
 
 struct ElementReader {
-    App& app;
+    DesignContext& context;
     int elementsRead = 0;
     bool spacing = false;
     std::array<float, kMaxSections + 1> schedule{}; // current diameters, 0 = never set
@@ -203,7 +204,7 @@ struct ElementReader {
 
     // Reads one element or diameter line; true when it completed an element.
     bool readLine(const std::string& line) {
-        Design& d = app.design;
+        Design& d = context.design;
         int pos = 0;
         const std::string first = nextToken(line, pos);
         if (upperCase(first).rfind("SPAC", 0) == 0) {
@@ -215,7 +216,7 @@ struct ElementReader {
         int n = 0;
         while (n < kMaxLineNumbers) {
             std::string token;
-            const float value = nextNumber(app, line, pos, &token);
+            const float value = nextNumber(context, line, pos, &token);
             if (token.empty()) {
                 break;
             }
@@ -270,14 +271,14 @@ struct ElementReader {
         }
         taper.sectionCount = static_cast<std::int16_t>(k);
         element.taper = taper;
-        deriveEquivalent(app, e);
+        deriveEquivalent(context, e);
         elementsRead = e;
         return true;
     }
 };
 
-void readDesignBody(App& app, std::istream& in) {
-    Design& d = app.design;
+void readDesignBody(DesignContext& context, std::istream& in) {
+    Design& d = context.design;
     d.materialText = "6061-T6";
 
     std::string title = trimBlanks(requireLine(in, "title"), " \t");
@@ -290,7 +291,7 @@ void readDesignBody(App& app, std::istream& in) {
     std::string line;
     for (;;) {
         line = requireLine(in, "frequency line");
-        if (!applyOptionLine(app, line, groundToken)) {
+        if (!applyOptionLine(context, line, groundToken)) {
             break;
         }
     }
@@ -298,17 +299,17 @@ void readDesignBody(App& app, std::istream& in) {
     if (d.phasingLineZ == 0.0f) d.phasingLineZ = 230.0f;
     if (d.feedZ == 0.0f) d.feedZ = 200.0f;
 
-    readFrequencyLine(app, line);
-    readElementCountLine(app, requireLine(in, "element-count line"));
+    readFrequencyLine(context, line);
+    readElementCountLine(context, requireLine(in, "element-count line"));
 
-    ElementReader elements{app};
+    ElementReader elements{context};
     while (elements.elementsRead < d.elementCount) {
         elements.readLine(requireLine(in, "last element line"));
     }
 
     if (d.ground.mode != GroundMode::FreeSpace) {
         int pos = 0;
-        d.ground.distance = nextNumber(app, groundToken, pos);
+        d.ground.distance = nextNumber(context, groundToken, pos);
     }
 
     d.noteCount = 0;
@@ -323,33 +324,28 @@ void readDesignBody(App& app, std::istream& in) {
 
 } // namespace
 
-void readDesignFile(App& app, std::istream& in) {
-    struct ReadingMark {
-        App& app;
-        explicit ReadingMark(App& a) : app(a) { app.errors.readingDesignFile = true; }
-        ~ReadingMark() { app.errors.readingDesignFile = false; }
-    } mark(app);
+void readDesignFile(DesignContext& context, std::istream& in) {
     // Whatever goes wrong, the display unit is the configured one again.
     try {
-        readDesignBody(app, in);
+        readDesignBody(context, in);
     } catch (const QvError& error) {
-        setUnits(app, app.options.units);
+        setUnits(context, context.options.units);
         if (error.condition() == ErrorCondition::DesignFile) {
             throw;
         }
         throw QvError(ErrorCondition::DesignFile, {}, error.detail());
     } catch (const std::exception& error) {
-        setUnits(app, app.options.units);
+        setUnits(context, context.options.units);
         throw QvError(ErrorCondition::DesignFile, {}, error.what());
     }
-    setUnits(app, app.options.units);
+    setUnits(context, context.options.units);
 }
 
-void loadDesignFile(App& app, const std::string& path) {
+void loadDesignFile(DesignContext& context, const std::string& path) {
     const std::string text = Platform::readFile(path);
-    resetDesignDefaults(app);
+    resetDesignDefaults(context);
     std::istringstream in(text);
-    readDesignFile(app, in);
+    readDesignFile(context, in);
 }
 
 } // namespace qv

@@ -5,7 +5,7 @@
 
 #include "base/tokens.h"
 #include "design/design_file.h"
-#include "shell/app.h"
+#include "design/design_context.h"
 
 #include <cctype>
 #include <cmath>
@@ -61,13 +61,13 @@ float nextNumber(std::string_view line, int& position, const UnitSystem& units, 
     return std::isfinite(value) ? static_cast<float>(value) : 0.0f;
 }
 
-float nextNumber(const App& app, std::string_view line, int& position, std::string* token) {
-    return nextNumber(line, position, app.units, app.design.wavelength, token);
+float nextNumber(const DesignContext& context, std::string_view line, int& position, std::string* token) {
+    return nextNumber(line, position, context.units, context.design.wavelength, token);
 }
 
 
-void setUnits(App& app, int unitCode) {
-    UnitSystem& u = app.units;
+void setUnits(DesignContext& context, int unitCode) {
+    UnitSystem& u = context.units;
     switch (unitCode) {
     case 0:
     case 1:
@@ -102,7 +102,7 @@ void setUnits(App& app, int unitCode) {
         u.mark = "w";
         u.largeMark = "w";
         u.diameterMark = "w";
-        const float perMetre = app.design.wavelength > 0.0f ? 1.0f / app.design.wavelength : 0.0f;
+        const float perMetre = context.design.wavelength > 0.0f ? 1.0f / context.design.wavelength : 0.0f;
         u.lengthPerMetre = perMetre;
         u.largePerMetre = perMetre;
         u.diameterPerMetre = perMetre;

@@ -9,7 +9,7 @@
 
 namespace qv {
 
-struct App;
+struct DesignContext;
 
 // Units per metre chosen from the end of a length token ("12.5mm", "3m",
 // "14'", "0.5w", "7/8in"); a token without a recognised suffix is in the
@@ -20,7 +20,7 @@ double tokenUnitsPerMetre(std::string_view token, const UnitSystem& units, float
 // *token (when given) is left empty: callers stop on that.
 float nextNumber(std::string_view line, int& position, const UnitSystem& units, float wavelength,
                  std::string* token = nullptr);
-// The same with the display unit app.units and the wavelength app.design.wavelength.
-float nextNumber(const App& app, std::string_view line, int& position, std::string* token = nullptr);
+// The same with the display unit context.units and the wavelength context.design.wavelength.
+float nextNumber(const DesignContext& context, std::string_view line, int& position, std::string* token = nullptr);
 
 } // namespace qv

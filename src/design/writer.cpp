@@ -12,10 +12,11 @@
 // the notes.  Every line ends in CR LF.  The whole file is built in memory and
 // written to a temporary name that is renamed into place.
 
-#include "analysis/taper.h"
+#include "design/taper.h"
 #include "base/tokens.h"
 #include "design/design_file.h"
-#include "shell/app.h"
+#include "design/design_context.h"
+#include "platform/platform.h"
 #include "base/errors.h"
 #include "base/picture.h"
 
@@ -31,10 +32,6 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kFitIterationLimit = 500;
 
-bool isPrinterPort(const std::string& path) {
-    const std::string name = upperCase(path);
-    return name == "LPT1" || name == "LPT2" || name == "LPT3";
-}
 
 // A number as the program prints it, without the sign blank and trailing blank.
 std::string plainNumber(float value) {
@@ -70,9 +67,9 @@ double readBack(const std::string& text) {
     return std::strtod(text.c_str() + at + (text[at] == '%' ? 1 : 0), nullptr);
 }
 
-void writeCanonicalBody(App& app, std::string& out) {
-    const Design& d = app.design;
-    const UnitSystem& u = app.units;
+void writeCanonicalBody(DesignContext& context, std::string& out) {
+    const Design& d = context.design;
+    const UnitSystem& u = context.units;
     const double perMetre = static_cast<double>(u.lengthPerMetre);
 
     if (d.dualDriven) {
@@ -185,26 +182,26 @@ void writeCanonicalBody(App& app, std::string& out) {
 
 // Puts the tubing back if the writer replaced it, also when writing failed.
 struct UntaperedOutput {
-    App& app;
+    DesignContext& context;
     bool active = false;
     ~UntaperedOutput() {
         if (active) {
-            restoreGeometry(app);
+            restoreGeometry(context);
         }
     }
 };
 
-std::string buildFileText(App& app, const std::string& path, bool printerCodes) {
-    Design& d = app.design;
+std::string buildFileText(DesignContext& context, const std::string& path, bool printerCodes) {
+    Design& d = context.design;
     const int n = std::clamp<int>(d.elementCount, 0, kMaxElements);
 
-    UntaperedOutput untapered{app};
-    if (app.options.taperedOutputFile == 1) {
+    UntaperedOutput untapered{context};
+    if (context.options.taperedOutputFile == 1) {
         for (int e = 1; e <= n; ++e) {
-            fitTaperToHalfLength(app, e);
+            fitTaperToHalfLength(context, e);
         }
     } else {
-        backupGeometry(app);
+        backupGeometry(context);
         untapered.active = true;
         for (int e = 1; e <= n; ++e) {
             Element& element = d.elements[static_cast<std::size_t>(e)];
@@ -227,12 +224,12 @@ std::string buildFileText(App& app, const std::string& path, bool printerCodes) 
     }
     out += d.title + kLineEnd;
     if (!path.empty() && (path.back() == 'T' || path.back() == 't')) {
-        writeExportBody(app, out);
+        writeExportBody(context, out);
     } else {
-        writeCanonicalBody(app, out);
+        writeCanonicalBody(context, out);
     }
     if (untapered.active) {
-        restoreGeometry(app);
+        restoreGeometry(context);
         untapered.active = false;
     }
     for (int i = 1; i <= std::min<int>(d.noteCount, kMaxNotes); ++i) {
@@ -247,28 +244,31 @@ std::string buildFileText(App& app, const std::string& path, bool printerCodes) 
 
 } // namespace
 
-std::string designFileText(App& app, const std::string& path) { return buildFileText(app, path, false); }
-
-void writeDesign(App& app, const std::string& path) {
-    if (isPrinterPort(path)) {
-        const std::string port = upperCase(path);
-        const bool laser = upperCase(app.env.printerType).rfind("HPLJ", 0) == 0;
-        const bool codes = port == upperCase(app.env.printerPort) && !laser;
-        const std::string text = buildFileText(app, path, codes);
-        app.platform.printBytes(port, text);
-        return;
-    }
-    const std::string text = buildFileText(app, path, false);
-    Platform::writeFileAtomic(path, text);
+bool isPrinterPort(const std::string& path) {
+    const std::string name = upperCase(path);
+    return name == "LPT1" || name == "LPT2" || name == "LPT3";
 }
 
-void writeOutputFile(App& app) { writeDesign(app, "OUT.YAG"); }
+std::string designFileText(DesignContext& context, const std::string& path) { return buildFileText(context, path, false); }
 
-void fitTaperToHalfLength(App& app, int element) {
+void writeDesign(DesignContext& context, const std::string& path) {
+    Platform::writeFileAtomic(path, buildFileText(context, path, false));
+}
+
+void printDesign(DesignContext& context, Platform& platform, const std::string& port) {
+    const std::string name = upperCase(port);
+    const bool laser = upperCase(context.env.printerType).rfind("HPLJ", 0) == 0;
+    const bool codes = name == upperCase(context.env.printerPort) && !laser;
+    platform.printBytes(name, buildFileText(context, name, codes));
+}
+
+void writeOutputFile(DesignContext& context) { writeDesign(context, "OUT.YAG"); }
+
+void fitTaperToHalfLength(DesignContext& context, int element) {
     if (element < 1 || element > kMaxElements) {
         raiseError(ErrorCondition::Internal, "element out of range");
     }
-    Element& e = app.design.elements[static_cast<std::size_t>(element)];
+    Element& e = context.design.elements[static_cast<std::size_t>(element)];
     TaperSchedule& taper = e.taper;
     const double target = static_cast<double>(e.halfLength);
     if (!(target > 0.0) || !std::isfinite(target)) {
@@ -277,7 +277,7 @@ void fitTaperToHalfLength(App& app, int element) {
     if (taper.sectionCount <= 1) {
         taper.sectionCount = 1;
         taper.length[1] = e.halfLength;
-        deriveEquivalent(app, element);
+        deriveEquivalent(context, element);
         return;
     }
     double err = 0.0;
@@ -295,10 +295,10 @@ void fitTaperToHalfLength(App& app, int element) {
             // One tube left: it is its own equivalent.
             taper.length[1] = static_cast<float>(target);
             e.halfLength = static_cast<float>(target);
-            deriveEquivalent(app, element);
+            deriveEquivalent(context, element);
             return;
         }
-        deriveEquivalent(app, element);
+        deriveEquivalent(context, element);
         err = target - static_cast<double>(e.halfLength);
         if (std::fabs(err) < 0.0001 * target) {
             return;
@@ -307,20 +307,20 @@ void fitTaperToHalfLength(App& app, int element) {
     raiseError(ErrorCondition::Computation, "taper fit does not converge");
 }
 
-void backupGeometry(App& app) {
-    GeometryBackup& b = app.geometryBackup;
+void backupGeometry(DesignContext& context) {
+    GeometryBackup& b = context.geometryBackup;
     b.saved = true;
-    b.elementCount = app.design.elementCount;
-    b.elements = app.design.elements;
+    b.elementCount = context.design.elementCount;
+    b.elements = context.design.elements;
 }
 
-void restoreGeometry(App& app) {
-    const GeometryBackup& b = app.geometryBackup;
+void restoreGeometry(DesignContext& context) {
+    const GeometryBackup& b = context.geometryBackup;
     if (!b.saved) {
         return;
     }
-    app.design.elementCount = b.elementCount;
-    app.design.elements = b.elements;
+    context.design.elementCount = b.elementCount;
+    context.design.elements = b.elements;
 }
 
 } // namespace qv

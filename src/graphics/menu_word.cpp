@@ -1,15 +1,16 @@
 #include "graphics/menu_word.h"
 
-#include "shell/app.h"
+#include "graphics/screen_geometry.h"
+#include "platform/platform.h"
 
 namespace qv {
 
-void printMenuWord(App& app, std::string_view word, int letterPosition, int leftColumn)
+void printMenuWord(Display& d, const ScreenGeometry& screen, std::string_view word, int letterPosition,
+                   int leftColumn)
 {
-    Display& d = app.display();
     const Cell start = d.cursor();
     const Cell letter{start.row, start.col + letterPosition - 1};
-    const int mode = app.screen.mode;
+    const int mode = screen.mode;
     if (mode == 9) {
         d.setColour(9);
         d.writeText(start, word);
@@ -19,8 +20,8 @@ void printMenuWord(App& app, std::string_view word, int letterPosition, int left
     } else {
         d.setColour(15);
         d.writeText(start, word);
-        const int cw = app.screen.cw();
-        const int ch = app.screen.ch();
+        const int cw = screen.cw();
+        const int ch = screen.ch();
         if (mode == 3 || mode == 10) {
             const int y = 14 * letter.row - 2;
             const int x = (letter.col - 1) * cw - (mode == 10 ? 1 : 0);

@@ -7,11 +7,13 @@
 
 namespace qv {
 
-struct App;
+class Display;
+struct ScreenGeometry;
 
 // Prints word at the cursor with the letter at letterPosition (1-based)
 // marked.  Unless the word ends with a blank, the cursor then moves to the
 // next row at leftColumn.
-void printMenuWord(App& app, std::string_view word, int letterPosition, int leftColumn);
+void printMenuWord(Display& display, const ScreenGeometry& screen, std::string_view word, int letterPosition,
+                   int leftColumn);
 
 } // namespace qv

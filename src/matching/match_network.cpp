@@ -18,7 +18,7 @@
 #include "matching/match_network.h"
 
 #include "design/design.h"
-#include "shell/app.h"
+#include "analysis/model.h"
 #include "base/errors.h"
 
 #include <cmath>
@@ -230,48 +230,48 @@ double swrFromImpedance(Complex zin, double zref) {
     return (1.0 + rho) / (1.0 - rho);
 }
 
-double frequencyOfIndex(const App& app, int frequencyIndex) {
+double frequencyOfIndex(const Model& model, int frequencyIndex) {
     if (frequencyIndex < kFrequencyLow || frequencyIndex > kFrequencyMatch)
         raiseError(ErrorCondition::Internal, "frequency index out of range");
-    return static_cast<double>(app.design.band.ofIndex(frequencyIndex));
+    return static_cast<double>(model.design.band.ofIndex(frequencyIndex));
 }
 
-NetworkContext networkContext(const App& app) {
+NetworkContext networkContext(const Model& model) {
     NetworkContext context;
-    const Response& match = app.analysis.responses.response[kFrequencyMatch];
-    context.midMhz = app.design.band.mid;
-    context.matchMhz = app.design.band.match;
+    const Response& match = model.analysis.responses.response[kFrequencyMatch];
+    context.midMhz = model.design.band.mid;
+    context.matchMhz = model.design.band.match;
     context.matchZ = {match.resistance, match.reactance};
-    context.dualDriven = app.design.dualDriven;
-    context.designFeedZ = app.design.feedZ;
+    context.dualDriven = model.design.dualDriven;
+    context.designFeedZ = model.design.feedZ;
     return context;
 }
 
-void updateRodModel(App& app) {
+void updateRodModel(Model& model) {
     // A dual-driven design has no match network, whatever type is chosen.
-    if (app.design.dualDriven || (app.match.type != MatchType::Gamma && app.match.type != MatchType::T))
+    if (model.design.dualDriven || (model.match.type != MatchType::Gamma && model.match.type != MatchType::T))
         return;
-    if (app.design.elementCount < 2)
+    if (model.design.elementCount < 2)
         raiseError(ErrorCondition::Computation, "no driven element for the rod");
-    app.match.rod = computeRodModel(app.design.elements[2], app.match);
+    model.match.rod = computeRodModel(model.design.elements[2], model.match);
 }
 
-Complex networkInput(App& app, int frequencyIndex) {
-    const Response& response = app.analysis.responses.response[static_cast<std::size_t>(frequencyIndex)];
-    return networkInput(app.match, networkContext(app), frequencyOfIndex(app, frequencyIndex),
+Complex networkInput(Model& model, int frequencyIndex) {
+    const Response& response = model.analysis.responses.response[static_cast<std::size_t>(frequencyIndex)];
+    return networkInput(model.match, networkContext(model), frequencyOfIndex(model, frequencyIndex),
                         {response.resistance, response.reactance});
 }
 
-void computeSwr(App& app) {
-    updateRodModel(app);
-    const NetworkContext context = networkContext(app);
-    const double zref = referenceImpedance(app.match, context);
-    app.match.referenceZ = zref;
-    const int first = app.design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
-    const int last = app.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
+void computeSwr(Model& model) {
+    updateRodModel(model);
+    const NetworkContext context = networkContext(model);
+    const double zref = referenceImpedance(model.match, context);
+    model.match.referenceZ = zref;
+    const int first = model.design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
+    const int last = model.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
     for (int i = first; i <= last; ++i) {
-        Response& response = app.analysis.responses.response[static_cast<std::size_t>(i)];
-        const Complex zin = networkInput(app.match, context, frequencyOfIndex(app, i),
+        Response& response = model.analysis.responses.response[static_cast<std::size_t>(i)];
+        const Complex zin = networkInput(model.match, context, frequencyOfIndex(model, i),
                                          {response.resistance, response.reactance});
         response.swr = static_cast<float>(swrFromImpedance(zin, zref));
     }

@@ -2,15 +2,15 @@
 // The four match networks (transformer, hairpin, gamma, T), the SWR against
 // the network's reference impedance, and the complex helpers they share.
 // The pure functions take plain values so that tests can check each network
-// by hand; the App functions read the design and the response set.
+// by hand; the model functions read the design and the response set.
 
-#include "matching/match_settings.h"
+#include "design/match_settings.h"
 
 #include <complex>
 
 namespace qv {
 
-struct App;
+struct Model;
 struct Element;
 
 using Complex = std::complex<double>;
@@ -54,13 +54,13 @@ double referenceImpedance(const MatchSettings& settings, const NetworkContext& c
 // SWR of zin on a line of impedance zref, limited to 99.99.
 double swrFromImpedance(Complex zin, double zref);
 
-// The App forms: frequency index 1 Low, 2 Mid, 3 High, 4 Match.
-double frequencyOfIndex(const App& app, int frequencyIndex);
-NetworkContext networkContext(const App& app);
-// Recomputes app.match.rod when the type is Gamma or T (not for a dual-driven design).
-void updateRodModel(App& app);
-Complex networkInput(App& app, int frequencyIndex);
-// Sets app.match.referenceZ and the swr of every shown frequency (Low..High, or Mid).
-void computeSwr(App& app);
+// The model forms: frequency index 1 Low, 2 Mid, 3 High, 4 Match.
+double frequencyOfIndex(const Model& model, int frequencyIndex);
+NetworkContext networkContext(const Model& model);
+// Recomputes model.match.rod when the type is Gamma or T (not for a dual-driven design).
+void updateRodModel(Model& model);
+Complex networkInput(Model& model, int frequencyIndex);
+// Sets model.match.referenceZ and the swr of every shown frequency (Low..High, or Mid).
+void computeSwr(Model& model);
 
 } // namespace qv

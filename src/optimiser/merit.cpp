@@ -9,9 +9,10 @@
 
 #include "optimiser/merit.h"
 
-#include "analysis/analysis_state.h"
+#include "analysis/analysis.h"
+#include "analysis/snapshot.h"
 #include "matching/match_network.h"
-#include "shell/app.h"
+#include "analysis/model.h"
 
 #include <cmath>
 
@@ -56,25 +57,36 @@ double meritOf(const TradeoffWeights& weights, MeritForm form, const MeritFigure
            weights.impedanceFactor * z;
 }
 
-bool wholeBandOptimisation(const App& app) {
-    return app.options.optimizationFrequency == 1 && app.design.band.bandMode();
+bool wholeBandOptimisation(const Model& model) {
+    return model.options.optimizationFrequency == 1 && model.design.band.bandMode();
 }
 
-void evaluateMerit(App& app) {
-    computeSwr(app);
+void evaluateMerit(Model& model) {
+    computeSwr(model);
     MeritFigures figures;
     for (int i = 1; i <= 3; ++i) {
-        const Response& response = app.analysis.responses.response[static_cast<std::size_t>(i)];
+        const Response& response = model.analysis.responses.response[static_cast<std::size_t>(i)];
         const auto k = static_cast<std::size_t>(i);
         figures.gain[k] = response.gain;
         figures.frontToBack[k] = response.frontToBack;
         figures.resistance[k] = response.resistance;
         figures.swr[k] = response.swr;
     }
-    const MeritForm form = wholeBandOptimisation(app) ? MeritForm::WholeBand : MeritForm::DesignFrequency;
-    OptimiserState& state = app.optimiser;
-    state.meritValue = meritOf(app.tradeoffs, form, figures);
-    state.meritChange = static_cast<float>(state.meritValue - state.referenceMerit);
+    const MeritForm form = wholeBandOptimisation(model) ? MeritForm::WholeBand : MeritForm::DesignFrequency;
+    model.meritValue = meritOf(model.tradeoffs, form, figures);
+    model.meritChange = static_cast<float>(model.meritValue - model.referenceMerit);
+}
+
+void evaluateMeritAndSave(Model& model) {
+    evaluateMerit(model);
+    saveSnapshot(model);
+}
+
+void recomputeFrontToBack(Model& model) {
+    for (int i = 1; i <= 3; ++i)
+        model.analysis.responses.response[static_cast<std::size_t>(i)].frontToBack = frontToBackFromSamples(model, i);
+    model.observer->figuresChanged(model);
+    evaluateMeritAndSave(model);
 }
 
 } // namespace qv

@@ -8,7 +8,7 @@
 
 namespace qv {
 
-struct App;
+struct Model;
 struct TradeoffWeights;
 
 enum class MeritForm { WholeBand, DesignFrequency };
@@ -27,10 +27,17 @@ double meritOf(const TradeoffWeights& weights, MeritForm form, const MeritFigure
 
 // True when the design is optimised at Low, Mid and High: the Options setting
 // "Optimization Freq." is All and the design has a band.
-bool wholeBandOptimisation(const App& app);
+bool wholeBandOptimisation(const Model& model);
 
 // Computes the SWR at every analysed frequency, then meritValue and
-// meritChange (= meritValue - referenceMerit) of app.optimiser.
-void evaluateMerit(App& app);
+// meritChange (= meritValue - referenceMerit) of the model.
+void evaluateMerit(Model& model);
+
+// evaluateMerit, then saveSnapshot (which makes referenceMerit = meritValue).
+void evaluateMeritAndSave(Model& model);
+
+// Recomputes the F/B of Low, Mid and High from the stored patterns for the
+// current F/B region, tells the observer the figures changed and calls evaluateMeritAndSave.
+void recomputeFrontToBack(Model& model);
 
 } // namespace qv

@@ -19,51 +19,52 @@
 // row re-tunes the match frequency once (kept only when that raises the
 // merit), and the seventh after that ends the search.
 //
-// Every analysis polls the keyboard (the analysis engine does this while
-// AnalysisState::search is set); a key sets stopRequested and the search ends
-// at once with the snapshot design, never a trial.
+// Every analysis asks the observer for a key check (the analysis engine does
+// this while AnalysisState::search is set); a key sets stopRequested and the
+// search ends at once with the snapshot design, never a trial.  The observer
+// also hears of every new best design and of every probe, so that the screen
+// can show the best design now and then; what it does there never changes
+// the search.
 
 #include "optimiser/search.h"
 
 #include "analysis/analysis.h"
-#include "editing/snapshot.h"
+#include "analysis/snapshot.h"
 #include "matching/match_network.h"
 #include "optimiser/merit.h"
-#include "optimiser/optimiser_screen.h"
 #include "optimiser/search_detail.h"
-#include "optimiser/tradeoffs.h"
-#include "shell/app.h"
+#include "optimiser/search_state.h"
+#include "analysis/model.h"
 #include "base/errors.h"
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 
 namespace qv {
 
 namespace {
 
-inline Element& element(App& app, int e) { return app.design.elements[static_cast<std::size_t>(e)]; }
+inline Element& element(Model& model, int e) { return model.design.elements[static_cast<std::size_t>(e)]; }
 
-bool stopped(const App& app) { return app.analysis.stopRequested; }
+bool stopped(const Model& model) { return model.analysis.stopRequested; }
 
-bool singleDrivenTransformer(const App& app) {
-    return !app.design.dualDriven && app.match.type == MatchType::Transformer;
+bool singleDrivenTransformer(const Model& model) {
+    return !model.design.dualDriven && model.match.type == MatchType::Transformer;
 }
 
 // The match frequency takes part in the search and in its re-tuning.
-bool matchTunable(const App& app) {
-    return app.tradeoffs.swrShare != 0.0f && singleDrivenTransformer(app) && !app.design.band.matchGiven &&
-           wholeBandOptimisation(app);
+bool matchTunable(const Model& model) {
+    return model.tradeoffs.swrShare != 0.0f && singleDrivenTransformer(model) && !model.design.band.matchGiven &&
+           wholeBandOptimisation(model);
 }
 
 // Copies the snapshot into the analysis engine's saved trial, so that a
-// display refresh made in the middle of an analysis (Up or Down) exchanges the
-// best design in.
-void keepSavedTrialBest(App& app) {
-    const DesignSnapshot& s = app.editing.snapshot;
-    SavedTrial& t = app.analysis.savedTrial;
+// display refresh made in the middle of an analysis (Up or Down, from the key
+// check) exchanges the best design in.
+void keepSavedTrialBest(Model& model) {
+    const DesignSnapshot& s = model.snapshot;
+    SavedTrial& t = model.analysis.savedTrial;
     t.position = s.position;
     t.halfLength = s.halfLength;
     for (std::size_t f = 1; f <= 4; ++f) {
@@ -75,32 +76,32 @@ void keepSavedTrialBest(App& app) {
     }
 }
 
-void saveBest(App& app) {
-    saveSnapshot(app);
-    keepSavedTrialBest(app);
+void saveBest(Model& model) {
+    saveSnapshot(model);
+    keepSavedTrialBest(model);
 }
 
 // Analyses the design at every optimisation frequency (Low, High and, for a
 // transformer, the match frequency before Mid) and evaluates the merit.
 // False when a key stopped the analysis.
-bool analyseTrial(App& app) {
-    if (wholeBandOptimisation(app)) {
-        analyseForOptimiser(app, kFrequencyLow);
-        if (stopped(app)) return false;
-        analyseForOptimiser(app, kFrequencyHigh);
-        if (stopped(app)) return false;
-        if (singleDrivenTransformer(app)) {
-            analyseForOptimiser(app, kFrequencyMatch);
-            if (stopped(app)) return false;
+bool analyseTrial(Model& model) {
+    if (wholeBandOptimisation(model)) {
+        analyseForOptimiser(model, kFrequencyLow);
+        if (stopped(model)) return false;
+        analyseForOptimiser(model, kFrequencyHigh);
+        if (stopped(model)) return false;
+        if (singleDrivenTransformer(model)) {
+            analyseForOptimiser(model, kFrequencyMatch);
+            if (stopped(model)) return false;
         }
-        analyseForOptimiser(app, kFrequencyMid);
-        if (stopped(app)) return false;
+        analyseForOptimiser(model, kFrequencyMid);
+        if (stopped(model)) return false;
     } else {
-        analyseForOptimiser(app, kFrequencyMid);
-        if (stopped(app)) return false;
-        matchFromMid(app);
+        analyseForOptimiser(model, kFrequencyMid);
+        if (stopped(model)) return false;
+        matchFromMid(model);
     }
-    evaluateMerit(app);
+    evaluateMerit(model);
     return true;
 }
 
@@ -110,132 +111,129 @@ bool analyseTrial(App& app) {
 // transformer would measure the slope of another merit than the one trials
 // are accepted by: its steps then fail long before the merit stops rising
 // (a 5-element band design stopped less than half way up).
-bool probe(App& app, float& gradient) {
-    SearchState& st = app.optimiser.search;
-    if (st.displayPending) requestDisplayRefresh(app);
-    if (stopped(app)) return false;
-    if (!analyseTrial(app)) return false;
-    gradient = app.optimiser.meritChange;
+bool probe(Model& model, float& gradient) {
+    model.observer->searchStep(model);
+    if (stopped(model)) return false;
+    if (!analyseTrial(model)) return false;
+    gradient = model.meritChange;
     return true;
 }
 
-bool estimateGradient(App& app) {
-    SearchState& st = app.optimiser.search;
-    Design& d = app.design;
-    const DesignSnapshot& snap = app.editing.snapshot;
+bool estimateGradient(Model& model, SearchState& st) {
+    Design& d = model.design;
+    const DesignSnapshot& snap = model.snapshot;
     const int n = d.elementCount;
     ++st.gradientEstimates;
     for (int e = 1; e <= n; ++e) {
         const auto i = static_cast<std::size_t>(e);
         st.gradLength[i] = 0.0f;
-        if (lengthFixed(app, e)) continue;
-        element(app, e).halfLength += st.lengthProbe;
-        const bool ok = probe(app, st.gradLength[i]);
-        element(app, e).halfLength = snap.halfLength[i];
+        if (lengthFixed(model.fixedMarks, e)) continue;
+        element(model, e).halfLength += st.lengthProbe;
+        const bool ok = probe(model, st.gradLength[i]);
+        element(model, e).halfLength = snap.halfLength[i];
         if (!ok) return false;
     }
-    const bool pairedDriven = d.dualDriven && app.dualOptions.variableSpacing == 0;
+    const bool pairedDriven = d.dualDriven && model.dualOptions.variableSpacing == 0;
     for (int e = 1; e <= n; ++e) {
         const auto i = static_cast<std::size_t>(e);
         st.gradPosition[i] = 0.0f;
-        if (positionFixed(app, e)) continue;
+        if (positionFixed(model.fixedMarks, e)) continue;
         if (pairedDriven && e == 2) {
-            if (n < 3 || positionFixed(app, 3)) continue;
-            element(app, 2).position += st.positionProbe;
-            element(app, 3).position += st.positionProbe;
-            const bool ok = probe(app, st.gradPosition[i]);
-            element(app, 2).position = snap.position[2];
-            element(app, 3).position = snap.position[3];
+            if (n < 3 || positionFixed(model.fixedMarks, 3)) continue;
+            element(model, 2).position += st.positionProbe;
+            element(model, 3).position += st.positionProbe;
+            const bool ok = probe(model, st.gradPosition[i]);
+            element(model, 2).position = snap.position[2];
+            element(model, 3).position = snap.position[3];
             if (!ok) return false;
             continue;
         }
         if (pairedDriven && e == 3) {
-            if (!positionFixed(app, 2)) st.gradPosition[3] = st.gradPosition[2];
+            if (!positionFixed(model.fixedMarks, 2)) st.gradPosition[3] = st.gradPosition[2];
             continue;
         }
-        element(app, e).position += st.positionProbe;
-        const bool ok = probe(app, st.gradPosition[i]);
-        element(app, e).position = snap.position[i];
+        element(model, e).position += st.positionProbe;
+        const bool ok = probe(model, st.gradPosition[i]);
+        element(model, e).position = snap.position[i];
         if (!ok) return false;
     }
     st.gradPhasingLine = 0.0f;
     if (d.dualDriven) {
         st.gradLength[2] *= 50.0f;
         st.gradLength[3] *= 50.0f;
-        if (app.dualOptions.optimisePhasingZ != 0) {
+        if (model.dualOptions.optimisePhasingZ != 0) {
             d.phasingLineZ += 0.1f;
-            const bool ok = probe(app, st.gradPhasingLine);
+            const bool ok = probe(model, st.gradPhasingLine);
             d.phasingLineZ = snap.phasingLineZ;
             if (!ok) return false;
         }
     }
     st.gradMatchFrequency = 0.0f;
-    if (matchTunable(app)) {
+    if (matchTunable(model)) {
         // The figures of the last probe belong to a probed design: take the
         // best design's figures back so that this probe sees the match alone.
-        restoreSnapshot(app);
+        restoreSnapshot(model);
         d.band.match += 0.001f;
-        analyseForOptimiser(app, kFrequencyMatch);
-        if (stopped(app)) return false;
-        evaluateMerit(app);
-        st.gradMatchFrequency = app.optimiser.meritChange;
+        analyseForOptimiser(model, kFrequencyMatch);
+        if (stopped(model)) return false;
+        evaluateMerit(model);
+        st.gradMatchFrequency = model.meritChange;
     }
     return true;
 }
 
 } // namespace
 
-void applyTrialStep(App& app) {
-    SearchState& st = app.optimiser.search;
-    Design& d = app.design;
+void applyTrialStep(Model& model, SearchState& st) {
+    Design& d = model.design;
     const int n = d.elementCount;
     const float s = st.stepScale;
-    const bool longerElements = app.options.allowLongerElements == 1;
-    const bool longerBoom = app.options.allowLongerBoom == 0;
-    const bool monotonic = app.options.monotonicDirectors == 0;
+    const bool longerElements = model.options.allowLongerElements == 1;
+    const bool longerBoom = model.options.allowLongerBoom == 0;
+    const bool monotonic = model.options.monotonicDirectors == 0;
     const int firstChecked = d.dualDriven ? 5 : 4; // directors after the first
     // Two driven elements at a fixed spacing move as one: a correction that
     // moves one of them moves the other by the same amount.
-    const bool paired = d.dualDriven && app.dualOptions.variableSpacing == 0 && n >= 3;
+    const bool paired = d.dualDriven && model.dualOptions.variableSpacing == 0 && n >= 3;
     const auto shiftPosition = [&](int e, float to) {
-        const float shift = to - element(app, e).position;
-        element(app, e).position = to;
-        if (paired && e == 2) element(app, 3).position += shift;
-        if (paired && e == 3) element(app, 2).position += shift;
+        const float shift = to - element(model, e).position;
+        element(model, e).position = to;
+        if (paired && e == 2) element(model, 3).position += shift;
+        if (paired && e == 3) element(model, 2).position += shift;
     };
     for (int e = 1; e <= n; ++e) {
         const auto i = static_cast<std::size_t>(e);
-        Element& el = element(app, e);
+        Element& el = element(model, e);
         const float before = el.halfLength;
         if (longerElements || st.gradLength[i] < 0.0f) el.halfLength += st.gradLength[i] * s;
         // A design file cannot hold an element shorter than 0.15 wavelength
         // (the reader takes it for a diameter line): no step shortens one below.
         const float shortest = 0.15f * d.wavelength;
         if (el.halfLength < before && el.halfLength < shortest) el.halfLength = std::min(before, shortest);
-        if (monotonic && e >= firstChecked && el.halfLength > element(app, e - 1).halfLength)
-            el.halfLength = element(app, e - 1).halfLength;
+        if (monotonic && e >= firstChecked && el.halfLength > element(model, e - 1).halfLength)
+            el.halfLength = element(model, e - 1).halfLength;
         if (!(paired && e == 3)) {
             const float move = st.gradPosition[i] * 200.0f * s;
             el.position += move;
-            if (paired && e == 2) element(app, 3).position += move;
+            if (paired && e == 2) element(model, 3).position += move;
         }
-        const Element& first = element(app, 1);
+        const Element& first = element(model, 1);
         // Within a pair the front element's successor is checked with the pair's front.
         const int front = paired && e == 2 ? 3 : e;
         if (e == 1) {
-            if (!longerBoom && element(app, n).position - first.position > st.boomLimit)
-                element(app, 1).position = element(app, n).position - st.boomLimit;
-        } else if (el.position - element(app, e - 1).position < st.minimumSpacing) {
+            if (!longerBoom && element(model, n).position - first.position > st.boomLimit)
+                element(model, 1).position = element(model, n).position - st.boomLimit;
+        } else if (el.position - element(model, e - 1).position < st.minimumSpacing) {
             if (paired && e == 3)
-                el.position = element(app, 2).position + st.minimumSpacing;
+                el.position = element(model, 2).position + st.minimumSpacing;
             else
-                shiftPosition(e, element(app, e - 1).position + st.minimumSpacing);
+                shiftPosition(e, element(model, e - 1).position + st.minimumSpacing);
         }
         if (front == n) {
-            if (!longerBoom && element(app, n).position - element(app, 1).position > st.boomLimit)
-                shiftPosition(n, element(app, 1).position + st.boomLimit);
-        } else if (element(app, front + 1).position - element(app, front).position < st.minimumSpacing) {
-            shiftPosition(front, element(app, front + 1).position - st.minimumSpacing);
+            if (!longerBoom && element(model, n).position - element(model, 1).position > st.boomLimit)
+                shiftPosition(n, element(model, 1).position + st.boomLimit);
+        } else if (element(model, front + 1).position - element(model, front).position < st.minimumSpacing) {
+            shiftPosition(front, element(model, front + 1).position - st.minimumSpacing);
         }
     }
     d.phasingLineZ += s * st.gradPhasingLine * 20000.0f;
@@ -243,118 +241,75 @@ void applyTrialStep(App& app) {
     st.gradMatchFrequency = 0.0f;
 }
 
-std::string optimisingStatus(const App& app) {
+std::string optimisingStatus(const Model& model) {
     std::string text = "Optimizing";
-    if (app.tradeoffs.gainShare != 0.0f) text += " Gain +";
-    if (app.tradeoffs.frontToBackShare != 0.0f) text += " F/B +";
-    if (app.tradeoffs.swrShare != 0.0f) text += wholeBandOptimisation(app) ? " SWR +" : " Z +";
+    if (model.tradeoffs.gainShare != 0.0f) text += " Gain +";
+    if (model.tradeoffs.frontToBackShare != 0.0f) text += " F/B +";
+    if (model.tradeoffs.swrShare != 0.0f) text += wholeBandOptimisation(model) ? " SWR +" : " Z +";
     if (text.size() > 10) text.resize(text.size() - 2);
     return text;
 }
 
-void requestDisplayRefresh(App& app) {
-    SearchState& st = app.optimiser.search;
-    const double update = app.env.updateSeconds;
-    const double now = app.platform.timeOfDaySeconds();
-    // Past midnight the clock starts again from 0.
-    if (st.nextDisplayTime > now + update + 1.0) st.nextDisplayTime = 0.0;
-    if (now < st.nextDisplayTime) {
-        st.displayPending = true;
-        return;
-    }
-    st.nextDisplayTime = now + update;
-    if (st.displayPending || update <= 0.0) {
-        st.displayPending = false;
-        showBestDesign(app);
-    } else {
-        st.displayPending = true;
-    }
-}
-
-void showBestDesign(App& app) {
-    AnalysisState& a = app.analysis;
-    const std::int16_t bank = a.responses.patternBank;
-    a.responses.patternBank = 0;
-    restoreSnapshot(app);
-    if (!wholeBandOptimisation(app) && app.design.band.bandMode()) {
-        analyseLow(app);
-        if (!stopped(app)) analyseHigh(app);
-        computeSwr(app);
-    }
-    restoreSnapshotCurrents(app);
-    redrawOptimiserScreen(app);
-    a.responses.patternBank = bank;
-}
-
-void optimise(App& app, EndBeep beep) {
-    SearchState& st = app.optimiser.search;
-    Design& d = app.design;
-    AnalysisState& a = app.analysis;
+void optimise(Model& model, SearchState& st, EndBeep beep) {
+    Design& d = model.design;
+    AnalysisState& a = model.analysis;
     const int n = d.elementCount;
     if (n < 1) return;
 
-    showOptimiserStatus(app, optimisingStatus(app));
+    model.observer->progress(optimisingStatus(model));
     st = SearchState{};
     st.beepAtEnd = beep == EndBeep::On;
     st.matchAdjusted = false;
     st.failures = 0;
     st.stepScale = 1.0f;
-    st.lengthProbe = 0.0001f * element(app, 1).halfLength;
-    const float boom = element(app, n).position - element(app, 1).position;
+    st.lengthProbe = 0.0001f * element(model, 1).halfLength;
+    const float boom = element(model, n).position - element(model, 1).position;
     st.positionProbe = n > 1 ? 0.0001f * boom / static_cast<float>(n - 1) : 0.0f;
     st.boomLimit = boom;
-    st.minimumSpacing = static_cast<float>(app.env.minSpacing) * d.wavelength;
+    st.minimumSpacing = static_cast<float>(model.env.minSpacing) * d.wavelength;
     st.running = true;
 
     // The command loop keeps the snapshot on the current design; make sure
     // of it when the search is started from elsewhere.
-    if (!snapshotSaved(app)) evaluateMeritAndSave(app);
-    keepSavedTrialBest(app);
+    if (!snapshotSaved(model)) evaluateMeritAndSave(model);
+    keepSavedTrialBest(model);
 
     const SearchActivity activityBefore = a.search;
     a.search = SearchActivity::Optimising;
     a.stopRequested = false;
     const std::int16_t bankBefore = a.responses.patternBank;
     a.responses.patternBank = kPatternBankSize;
-    a.refreshDisplay = [](App& inner) {
-        // The shown design's patterns are in the first bank.
-        std::int16_t& shownBank = inner.analysis.responses.patternBank;
-        const std::int16_t trialBank = shownBank;
-        shownBank = 0;
-        redrawOptimiserScreen(inner);
-        shownBank = trialBank;
-    };
 
     bool converged = false;
-    if (estimateGradient(app)) {
+    if (estimateGradient(model, st)) {
         st.failures = 1;
         for (;;) {
-            applyTrialStep(app);
+            applyTrialStep(model, st);
             ++st.trials;
             bool better = false;
             try {
-                if (!analyseTrial(app)) break;
-                better = app.optimiser.meritChange > 0.0f;
+                if (!analyseTrial(model)) break;
+                better = model.meritChange > 0.0f;
             } catch (const QvError& error) {
                 // A step so long that the design cannot be analysed (an
                 // element of no length, say) is a failed trial, not the end
                 // of the program: the best design is still the snapshot.
                 if (error.condition() != ErrorCondition::Computation) throw;
-                invalidateSolverCache(app);
+                invalidateSolverCache(model);
             }
             if (better) {
                 ++st.successes;
-                saveBest(app);
-                requestDisplayRefresh(app);
+                saveBest(model);
+                model.observer->bestDesignChanged(model);
                 st.stepScale *= 1.2f;
                 st.matchAdjusted = false;
                 st.failures = 0;
                 continue;
             }
-            restoreSnapshot(app);
+            restoreSnapshot(model);
             const int c = st.failures;
             if (c == 0) {
-                if (!estimateGradient(app)) break;
+                if (!estimateGradient(model, st)) break;
                 st.failures = 1;
             } else if (c <= 4) {
                 st.stepScale *= 0.35f;
@@ -367,22 +322,22 @@ void optimise(App& app, EndBeep beep) {
                 break;
             } else {
                 st.matchAdjusted = true;
-                const double bestMerit = app.optimiser.referenceMerit;
-                adjustMatchFrequency(app, MatchMessage::Hidden);
-                if (stopped(app)) break;
-                restoreSnapshotCurrents(app);
-                evaluateMerit(app);
+                const double bestMerit = model.referenceMerit;
+                adjustMatchFrequency(model, MatchMessage::Hidden);
+                if (stopped(model)) break;
+                restoreSnapshotCurrents(model);
+                evaluateMerit(model);
                 // The scan finds the match frequency to a step of 0.0005 MHz,
                 // coarser than the search's own match steps, so it can land
                 // below the best design.  Taking that worse match would let
                 // the search climb back to where it was and re-tune again,
                 // for ever; the re-tuning is kept only when it gains.
-                if (app.optimiser.meritValue > bestMerit) {
-                    saveBest(app);
+                if (model.meritValue > bestMerit) {
+                    saveBest(model);
                 } else {
-                    restoreSnapshot(app);
-                    app.optimiser.referenceMerit = bestMerit;
-                    evaluateMerit(app); // the SWR of the best design's transformer again
+                    restoreSnapshot(model);
+                    model.referenceMerit = bestMerit;
+                    evaluateMerit(model); // the SWR of the best design's transformer again
                 }
                 st.stepScale = 1.0f;
                 st.failures = 0;
@@ -391,51 +346,39 @@ void optimise(App& app, EndBeep beep) {
     }
 
     if (converged && st.beepAtEnd) {
-        // These two sound even with BEEP=OFF: the user asked for them.
-        app.platform.bell();
-        app.platform.delaySeconds(0.13);
-        app.platform.bell();
+        // These sound even with BEEP=OFF: the user asked for them.
+        model.observer->convergenceBells();
     }
 
     // End: the best design, never a trial.  After a key the rest runs
-    // without polling, so that keys typed after the one that stopped the
+    // without key checks, so that keys typed after the one that stopped the
     // search stay for the command loop.
-    st.stopped = stopped(app);
+    st.stopped = stopped(model);
     a.stopRequested = false;
-    std::function<int(App&)> keys;
-    if (st.stopped) {
-        keys = std::move(a.pollKey);
-        a.pollKey = [](App&) { return 0; };
-    }
-    restoreSnapshot(app);
-    if (st.displayPending) {
-        st.displayPending = false;
-        showBestDesign(app);
-        restoreSnapshot(app);
-    }
-    adjustMatchFrequency(app, MatchMessage::Hidden);
-    if (st.stopped) a.pollKey = std::move(keys);
-    restoreSnapshotCurrents(app);
-    evaluateMeritAndSave(app);
+    if (st.stopped) a.keyChecks = false;
+    restoreSnapshot(model);
+    model.observer->searchEnded(model);
+    restoreSnapshot(model);
+    adjustMatchFrequency(model, MatchMessage::Hidden);
+    a.keyChecks = true;
+    restoreSnapshotCurrents(model);
+    evaluateMeritAndSave(model);
 
     a.responses.patternBank = bankBefore;
     a.search = activityBefore;
     a.stopRequested = false;
-    a.refreshDisplay = nullptr;
     st.running = false;
-    app.loop.designChanged = true;
 }
 
-void adjustMatchFrequency(App& app, MatchMessage message) {
-    Design& d = app.design;
-    AnalysisState& a = app.analysis;
-    OptimiserState& o = app.optimiser;
-    if (!matchTunable(app)) {
-        computeSwr(app);
-        refreshOptimiserFigures(app);
+void adjustMatchFrequency(Model& model, MatchMessage message) {
+    Design& d = model.design;
+    AnalysisState& a = model.analysis;
+    if (!matchTunable(model)) {
+        computeSwr(model);
+        model.observer->figuresChanged(model);
         return;
     }
-    if (message == MatchMessage::Shown) showOptimiserStatus(app, "Adjusting Match Frequency");
+    if (message == MatchMessage::Shown) model.observer->progress("Adjusting Match Frequency");
 
     const SearchActivity activityBefore = a.search;
     if (activityBefore == SearchActivity::None) {
@@ -456,9 +399,9 @@ void adjustMatchFrequency(App& app, MatchMessage message) {
 
     const auto analyseAt = [&](double mhz) {
         d.band.match = static_cast<float>(mhz);
-        analyseForOptimiser(app, kFrequencyMatch);
-        if (stopped(app)) return false;
-        evaluateMerit(app);
+        analyseForOptimiser(model, kFrequencyMatch);
+        if (stopped(model)) return false;
+        evaluateMerit(model);
         return true;
     };
 
@@ -468,14 +411,14 @@ void adjustMatchFrequency(App& app, MatchMessage message) {
             interrupted = true;
             break;
         }
-        if (o.meritValue > best) {
-            best = o.meritValue;
+        if (model.meritValue > best) {
+            best = model.meritValue;
             bestMatch = match;
         }
     }
     if (!interrupted) {
         match = bestMatch;
-        o.referenceMerit = best;
+        model.referenceMerit = best;
         step *= 0.2;
         double threshold = 0.0005;
         if (d.band.mid >= 30.0f) threshold = std::max(span * 0.0005, 0.0005);
@@ -493,8 +436,8 @@ void adjustMatchFrequency(App& app, MatchMessage message) {
                 interrupted = true;
                 break;
             }
-            o.referenceMerit = o.meritValue;
-            if (o.meritChange <= 0.0f) step *= -0.3;
+            model.referenceMerit = model.meritValue;
+            if (model.meritChange <= 0.0f) step *= -0.3;
         }
     }
     if (interrupted) {
@@ -505,8 +448,8 @@ void adjustMatchFrequency(App& app, MatchMessage message) {
         a.search = SearchActivity::None;
         a.stopRequested = false;
     }
-    computeSwr(app);
-    refreshOptimiserFigures(app);
+    computeSwr(model);
+    model.observer->figuresChanged(model);
 }
 
 } // namespace qv

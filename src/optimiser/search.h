@@ -6,7 +6,8 @@
 
 namespace qv {
 
-struct App;
+struct Model;
+struct SearchState;
 
 // Whether the search sounds the two bells when it converges (the command was
 // started with the upper-case key "Z").
@@ -16,14 +17,14 @@ enum class EndBeep { Off, On };
 enum class MatchMessage { Hidden, Shown };
 
 // Runs the search to convergence or until a key is pressed.  Leaves the best
-// design found in app.design (never a trial design), the snapshot and the
-// figure of merit describing it, and signals the design as changed.
-void optimise(App& app, EndBeep beep = EndBeep::Off);
+// design found in model.design (never a trial design), and the snapshot and
+// the figure of merit describing it.
+void optimise(Model& model, SearchState& state, EndBeep beep = EndBeep::Off);
 
 // Re-tunes BandFrequencies.match for the best merit when the design is
 // optimised over the whole band with one driven element, a transformer match,
 // a non-zero SWR share and a match frequency not fixed by the user; in every
 // case recomputes the SWR and the displayed figures.
-void adjustMatchFrequency(App& app, MatchMessage message = MatchMessage::Hidden);
+void adjustMatchFrequency(Model& model, MatchMessage message = MatchMessage::Hidden);
 
 } // namespace qv

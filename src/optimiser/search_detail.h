@@ -6,20 +6,15 @@
 
 namespace qv {
 
-struct App;
+struct Model;
+struct SearchState;
 
 // One trial step of the search from the current design along the gradient in
-// app.optimiser.search, times its step scale, with every constraint applied
+// the search state, times its step scale, with every constraint applied
 // element by element.
-void applyTrialStep(App& app);
+void applyTrialStep(Model& model, SearchState& state);
 
 // The status-line text of the Optimize command ("Optimizing Gain + F/B + SWR").
-std::string optimisingStatus(const App& app);
-
-// The throttled display refresh: the refresh happens at most once per UPDATE
-// seconds; a request inside the interval stays pending.
-void requestDisplayRefresh(App& app);
-// Shows the best design (the snapshot) on the main screen.
-void showBestDesign(App& app);
+std::string optimisingStatus(const Model& model);
 
 } // namespace qv

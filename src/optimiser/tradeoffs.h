@@ -1,22 +1,8 @@
 #pragma once
-// The Tradeoffs dialog (weights of gain, F/B and SWR or impedance, flatness or
-// minimum feed resistance, the back-lobe region and the dual-driven
-// impedances), and the merit bookkeeping that follows a change of weights.
+// The tradeoff weights: the rebalancing of the three shares when one is typed,
+// and the F/B region in 5 degree steps.
 
 namespace qv {
-
-struct App;
-
-// The Tradeoffs command.
-void openTradeoffs(App& app);
-inline void tradeoffsDialog(App& app) { openTradeoffs(app); }
-
-// evaluateMerit, then saveSnapshot (which makes referenceMerit = meritValue).
-void evaluateMeritAndSave(App& app);
-
-// Recomputes the F/B of Low, Mid and High from the stored patterns for the
-// current F/B region, redraws the figures and calls evaluateMeritAndSave.
-void recomputeFrontToBack(App& app);
 
 // The three percentages of the dialog and its rebalancing memory; exposed so
 // that the rebalancing rules can be exercised without a screen.

@@ -11,17 +11,15 @@
 #include "shell/fatal_error.h"
 
 #include "design/design_file.h"
-#include "editing/snapshot.h"
-#include "shell/app.h"
+#include "analysis/snapshot.h"
+#include "app/app.h"
 
 #include <iostream>
 
 namespace qv {
 
 int handleFatalError(App& app, const QvError& error) {
-    const bool designFileError =
-        error.condition() == ErrorCondition::DesignFile || app.errors.readingDesignFile;
-    app.errors.readingDesignFile = false;
+    const bool designFileError = error.condition() == ErrorCondition::DesignFile;
     const ErrorCondition condition = designFileError ? ErrorCondition::DesignFile : error.condition();
     const std::string message = errorMessage(condition, error.device());
 
@@ -37,7 +35,7 @@ int handleFatalError(App& app, const QvError& error) {
         }
     } catch (...) {
     }
-    if (app.errors.designLoaded && !designFileError) {
+    if (app.designLoaded && !designFileError) {
         try {
             writeOutputFile(app);
         } catch (...) {

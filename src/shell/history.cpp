@@ -3,8 +3,8 @@
 
 #include "shell/history.h"
 
-#include "analysis/results_panel.h"
-#include "shell/app.h"
+#include "screens/results_panel.h"
+#include "app/app.h"
 
 #include <cmath>
 

@@ -8,35 +8,31 @@
 // and dispatches it.  The Antenna command starts the sequence again in the
 // current directory; Quit and a browser left without a choice end the
 // program through exitProgram.
-//
-// The main screen is drawn on the hidden one of the two graphics pages and
-// then shown, so the user never sees it half drawn.
 
 #include "shell/main_loop.h"
-#include "base/tokens.h"
 
 #include "analysis/analysis.h"
-#include "analysis/ground_dialog.h"
-#include "analysis/results_panel.h"
-#include "design/browser.h"
+#include "analysis/snapshot.h"
+#include "app/app.h"
+#include "base/tokens.h"
 #include "design/design_file.h"
-#include "design/file_names.h"
-#include "design/save_dialog.h"
-#include "editing/snapshot.h"
-#include "graphics/menu_word.h"
-#include "matching/match_dialog.h"
-#include "matching/match_network.h"
+#include "design/fixed_marks.h"
+#include "optimiser/merit.h"
+#include "optimiser/recompute.h"
 #include "optimiser/search.h"
-#include "optimiser/tradeoffs.h"
-#include "shell/app.h"
+#include "screens/browser.h"
+#include "screens/ground_dialog.h"
+#include "screens/main_screen.h"
+#include "screens/match_dialog.h"
+#include "screens/results_panel.h"
+#include "screens/save_dialog.h"
+#include "screens/tradeoffs_dialog.h"
 #include "shell/history.h"
-#include "shell/keys.h"
-#include "shell/popup.h"
 #include "shell/startup.h"
+#include "ui/keys.h"
+#include "ui/popup.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace qv {
 
@@ -44,41 +40,6 @@ namespace {
 
 // What ends one run of the command loop.
 enum class LoopExit { OtherDesign };
-
-struct MenuWord {
-    const char* word;
-    int letter;
-};
-
-// Each box: its words in order; a word ending in a blank keeps the row.
-constexpr MenuWord kLeftMenu[] = {{"Optimize ", 7}, {"Graph", 5}, {"Undo ", 1}, {"Redo ", 1},
-                                  {"Save", 3},      {"Elements ", 1}, {"Match", 1}, {"Options  ", 1},
-                                  {"Notes", 1}};
-constexpr MenuWord kRightMenu[] = {{"Tradeoffs ", 1}, {"Plot", 1},  {"Antenna  ", 1}, {"Scale", 1},
-                                   {"Bracket ", 1},   {"Ground", 1}, {"Frequency ", 1}, {"Quit", 1}};
-
-int menuRow(const App& app) { return app.design.band.bandMode() ? 20 : 11; }
-
-void drawMenuBox(App& app, const MenuWord* words, std::size_t count, int column)
-{
-    const int row = menuRow(app);
-    openPopup(app, row, 4, column, 14);
-    app.display().setCursor(Cell{row, column});
-    for (std::size_t i = 0; i < count; ++i)
-        printMenuWord(app, words[i].word, words[i].letter, column);
-}
-
-void writeAnalysisCount(App& app)
-{
-    Display& d = app.display();
-    if (app.screen.colour)
-        d.setColour(11);
-    const std::int32_t n = app.design.analysisCount;
-    const std::string text = (n < 0 ? std::string() : std::string(" ")) + std::to_string(n) + " ";
-    d.writeText(Cell{25, 5}, text);
-    if (app.screen.colour)
-        d.setColour(9);
-}
 
 void resetWorkingState(App& app)
 {
@@ -94,50 +55,9 @@ void resetWorkingState(App& app)
     app.ui.statusText.clear();
 }
 
-// Waits for the next timer tick (about 55 ms).
-void waitTick(App& app)
-{
-    const std::int64_t start = app.platform.ticks();
-    for (int i = 0; i < 200 && app.platform.ticks() == start; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 void notAvailable(App& app, const char* command)
 {
     showStatus(app, std::string(command) + " not available yet", 13);
-}
-
-// The "Other Keys" help box.
-void helpBox(App& app)
-{
-    Display& d = app.display();
-    const bool colour = app.screen.colour;
-    const bool mono = !colour;
-    openPopup(app, 6, mono ? 13 : 14, 32, app.screen.mode == 2 ? 19 : 18);
-    showStatus(app, "Esc", 5);
-    d.setColour(colour ? 14 : 15);
-    d.writeText(Cell{6, 36}, "Other Keys");
-    d.writeText(Cell{mono ? 13 : 14, 36}, "Upper Case");
-    d.setColour(colour ? 9 : 15);
-    int row = 8;
-    int col = 32;
-    if (colour) {
-        d.writeText(Cell{row++, col}, "F5   Change Colors");
-        d.writeText(Cell{row++, col}, "F10  Print Screen");
-    } else if (app.screen.hiRes) {
-        d.writeText(Cell{row++, col}, "F10  Print Screen");
-    } else {
-        d.writeText(Cell{row++, col}, "PrtSc Print Screen");
-        col = 33;
-    }
-    d.writeText(Cell{row++, col}, "\x18\x19  Scale Current");
-    d.writeText(Cell{row++, col}, "\x1b\x1a  Pick Element");
-    d.writeText(Cell{row, col}, "Esc  No Main Menu");
-    row += 4;
-    for (const char* line : {" U   Oldest Design", " R   Newest Design", " P   New Filename", " Z   Beep at End"})
-        d.writeText(Cell{row++, col}, line);
-    waitKey(app);
-    closePopup(app);
 }
 
 // The Notes command: the title (line 0) is edited together with the notes.
@@ -168,29 +88,6 @@ void notesCommand(App& app)
     closePopup(app);
 }
 
-// Left and Right: the element pick with its flash.
-void pickElement(App& app, int key)
-{
-    LoopState& loop = app.loop;
-    const int n = app.design.elementCount;
-    if (n < 1)
-        return;
-    if (key == Key::Left)
-        loop.currentElement = static_cast<std::int16_t>(loop.currentElement <= 1 ? n : loop.currentElement - 1);
-    else
-        loop.currentElement = static_cast<std::int16_t>(loop.currentElement >= n ? 1 : loop.currentElement + 1);
-    const double place = elementViewFraction(app, loop.currentElement);
-    if (app.design.band.bandMode() && (place < 0.22 || place > 0.78))
-        closeTwoPopups(app); // the menu boxes would cover the element
-    else if (app.ui.popupLevel == 0)
-        showMenu(app);
-    waitTick(app);
-    drawElementLine(app, loop.currentElement, 0);
-    app.platform.present();
-    waitTick(app);
-    drawElementLine(app, loop.currentElement, app.screen.colour ? 7 : 15);
-}
-
 // Where a pass through the loop entry starts.
 enum class EntryStep { Recompute, Menu, Status };
 
@@ -206,13 +103,11 @@ int loopEntry(App& app, EntryStep from)
             showStatus(app, "Computing Response", 13);
             loop.firstRedrawAfterEntry = true;
             refreshResponses(app);
-            if (!loop.skipMatchAdjust) {
-                saveSnapshot(app);
-                adjustMatchFrequency(app, MatchMessage::Shown);
-                restoreSnapshotCurrents(app);
-            }
+            if (loop.skipMatchAdjust)
+                evaluateMeritAndSave(app);
+            else
+                retuneMatchAndEvaluate(app, MatchMessage::Shown);
             loop.skipMatchAdjust = false;
-            evaluateMeritAndSave(app);
         }
         if (loop.historyResetNeeded)
             historyReset(app);
@@ -241,12 +136,6 @@ int loopEntry(App& app, EntryStep from)
     }
     app.platform.present();
     return key;
-}
-
-void clearValidFlags(App& app)
-{
-    for (Response& r : app.analysis.responses.response)
-        r.valid = 0;
 }
 
 bool isMenuFirstKey(int key)
@@ -302,7 +191,8 @@ Next dispatch(App& app, int key)
     switch (key) {
     case 'z':
         closeTwoPopups(app);
-        optimise(app, raw == "Z" ? EndBeep::On : EndBeep::Off);
+        optimise(app, app.search, raw == "Z" ? EndBeep::On : EndBeep::Off);
+        loop.designChanged = true;
         // The search's own analyses filled the other pattern bank with trial
         // designs; analyse the best design again so that the sketches and
         // figures are its own.  The search has just re-tuned the match.
@@ -364,75 +254,9 @@ LoopExit commandLoop(App& app)
 
 } // namespace
 
-void showMenu(App& app)
-{
-    drawMenuBox(app, kLeftMenu, std::size(kLeftMenu), 3);
-    drawMenuBox(app, kRightMenu, std::size(kRightMenu), 65);
-    app.display().resetClip();
-}
-
-void redrawMainScreen(App& app)
-{
-    Display& d = app.display();
-    LoopState& loop = app.loop;
-    loop.elevationSketch = app.options.analysisPlane == 0 && app.design.ground.mode == GroundMode::Height;
-    const bool twoPages = app.screen.hiRes && d.pageCount() > 1;
-    const int hidden = twoPages ? 1 - d.showPage() : d.showPage();
-    d.setDrawPage(hidden);
-    d.resetClip();
-    if (loop.fullRedrawRequested) {
-        d.clearScreen();
-    } else {
-        d.setClip(PixelRect{0, 0, app.screen.maxX, app.screen.workAreaBottom});
-        d.clearClip(0);
-        d.resetClip();
-    }
-    drawSketches(app);
-    drawAntenna(app);
-    drawResults(app);
-    d.resetClip();
-    // The hidden page holds an older status line: draw it again there.
-    redrawStatus(app);
-    writeAnalysisCount(app);
-    loop.firstRedrawAfterEntry = false;
-    if (loop.menuRedrawRequested) {
-        loop.menuRedrawRequested = false;
-        app.ui.popupLevel = 0;
-        showMenu(app);
-    }
-    if (twoPages) {
-        if (loop.fullRedrawRequested && app.screen.colour) {
-            int table[16];
-            for (int i = 0; i < 16; ++i)
-                table[i] = app.palettes.table[1][static_cast<std::size_t>(i)];
-            d.setPaletteAll(table);
-        }
-        d.setShowPage(hidden);
-    }
-    loop.displayPage = static_cast<std::int16_t>(hidden);
-    loop.fullRedrawRequested = false;
-    app.platform.present();
-}
-
 void refreshResponses(App& app)
 {
-    auto& r = app.analysis.responses.response;
-    if (app.design.band.bandMode()) {
-        if (!r[kFrequencyLow].valid)
-            analyseLow(app);
-        if (!r[kFrequencyHigh].valid)
-            analyseHigh(app);
-        if (!r[kFrequencyMatch].valid && !app.design.dualDriven && app.match.type == MatchType::Transformer)
-            analyseMatchImpedance(app);
-    }
-    if (r[kFrequencyMid].valid) {
-        restoreSnapshotCurrents(app);
-    } else {
-        analyseMid(app);
-        if (!app.analysis.optimiseAll)
-            matchFromMid(app);
-    }
-    computeSwr(app);
+    analyseInvalidResponses(app);
     redrawMainScreen(app);
     clearValidFlags(app);
 }
@@ -460,7 +284,7 @@ void runMainSequence(App& app)
         loadDesignFile(app, Platform::resolvePath(app.loop.designPath + app.loop.designExtension));
         prepareAnalysis(app);
         setUpAntennaView(app);
-        resetFixedMarks(app);
+        resetFixedMarks(app.fixedMarks, app.design);
 
         commandLoop(app);
         // Antenna: the browser opens again in the current directory.

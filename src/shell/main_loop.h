@@ -1,6 +1,5 @@
 #pragma once
-// The main sequence: from the file browser to the command loop, the main
-// screen's redraw and the menu.
+// The main sequence: from the file browser to the command loop.
 
 namespace qv {
 
@@ -12,9 +11,5 @@ void runMainSequence(App& app);
 // Analyses what is not valid, computes the SWR, redraws the main screen and
 // clears the valid flags.
 void refreshResponses(App& app);
-// The whole main screen on the hidden page, then shown.
-void redrawMainScreen(App& app);
-// The two menu boxes (opened as pop-ups).
-void showMenu(App& app);
 
 } // namespace qv

@@ -11,14 +11,14 @@
 
 #include "cli/tools.h"
 #include "design/design_file.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "base/errors.h"
 #include "shell/fatal_error.h"
 #include "shell/main_loop.h"
-#include "shell/popup.h"
-#include "shell/settings.h"
+#include "screens/screen_observer.h"
+#include "ui/popup.h"
+#include "design/settings.h"
 #include "base/tokens.h"
-#include "shell/unpacker.h"
 
 #include <iostream>
 #include <memory>
@@ -48,7 +48,7 @@ int endWithError(App& app, const QvError& error) {
 // A closed window ends the program as Quit does.
 int endAfterWindowClosed(App& app) {
     try {
-        if (app.errors.designLoaded) writeOutputFile(app);
+        if (app.designLoaded) writeOutputFile(app);
         clearScreenForExit(app);
     } catch (const QvError& error) {
         return endWithError(app, error);
@@ -76,7 +76,7 @@ void noGraphicsMode(App& app) {
 void startProgram(App& app, const std::vector<std::string>& args) {
     // The built-in tables are compiled in; the save areas are sized once the
     // screen geometry is known.
-    readEnvironmentSettings(app);
+    readEnvironmentSettings(app.env, [&app](const std::string& name) { return app.platform.getEnv(name); });
     app.commandLine = commandLineFrom(args);
 
     if (app.commandLine == "UNPACK") {
@@ -85,8 +85,7 @@ void startProgram(App& app, const std::vector<std::string>& args) {
         exitProgram(app);
     }
 
-    loadSettings(app);
-    computeTradeoffFactors(app);
+    loadSettings(app, app.palettes);
 
     if (!selectGraphicsMode(app)) noGraphicsMode(app);
     initialisePopupAreas(app);
@@ -137,6 +136,8 @@ int runQv(int argc, char** argv) {
     int status = 0;
     {
         auto app = std::make_unique<App>(*platform);
+        ScreenObserver observer(*app);
+        app->observer = &observer;
         status = runProgram(*app, args);
     }
     platform->shutdown();

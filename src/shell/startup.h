@@ -3,7 +3,7 @@
 // the command-line modes (UNPACK, PLOT, the main sequence) and the common exit.
 
 #include "platform/platform.h"
-#include "shell/screen_geometry.h"
+#include "graphics/screen_geometry.h"
 
 #include <string>
 #include <vector>
@@ -28,9 +28,6 @@ struct ProgramExit {
 [[noreturn]] void exitProgram(App& app);
 // The screen part of the exit alone (clear, default palette in colour).
 void clearScreenForExit(App& app);
-
-// The adapter table's row for a graphics mode (Ega, Hercules, EgaMono, Cga).
-ScreenGeometry adapterGeometry(VideoMode mode);
 
 // Chooses the graphics mode the adapter supports (mode 9 is not tried when the
 // BIOS video mode is 7) and fills app.screen.  False when no mode can be

@@ -4,7 +4,7 @@
 // window backend and the command-line tools.
 #include "shell/startup.h"
 
-#include "shell/app.h"
+#include "app/app.h"
 #include "base/errors.h"
 
 #include <cctype>
@@ -22,25 +22,6 @@ void clearScreenForExit(App& app) {
 void exitProgram(App& app) {
     clearScreenForExit(app);
     throw ProgramExit{0};
-}
-
-ScreenGeometry adapterGeometry(VideoMode mode) {
-    ScreenGeometry g; // the EGA/VGA colour row
-    switch (mode) {
-    case VideoMode::Hercules:
-        g = {3, 719, 347, 335, 9, 14, 2, false, true, 8};
-        break;
-    case VideoMode::EgaMono:
-        g = {10, 639, 349, 335, 8, 14, 2, false, true, 3};
-        break;
-    case VideoMode::Cga:
-        g = {2, 639, 199, 191, 8, 8, 1, false, false, 8};
-        break;
-    default:
-        g = {9, 639, 349, 335, 0, 0, 0, true, true, 8};
-        break;
-    }
-    return g;
 }
 
 bool selectGraphicsMode(App& app) {

@@ -2,7 +2,7 @@
 
 #include "design/design_file.h"
 #include "platform/headless/headless_platform.h"
-#include "shell/app.h"
+#include "design/design_context.h"
 #include "base/errors.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +22,13 @@ bool near(double a, double b, double relative = 1e-5) { return std::fabs(a - b) 
 class ReaderTest : public ::testing::Test {
 protected:
     void read(const std::string& text) {
-        resetDesignDefaults(app);
+        resetDesignDefaults(context);
         std::istringstream in(text);
-        readDesignFile(app, in);
+        readDesignFile(context, in);
     }
-    const Element& element(int e) const { return app.design.elements[static_cast<std::size_t>(e)]; }
+    const Element& element(int e) const { return context.design.elements[static_cast<std::size_t>(e)]; }
 
-    HeadlessPlatform platform{""};
-    App app{platform};
+    DesignContext context;
 };
 
 // A two-element 14.1 MHz body in inches (wavelength 21.26 m = 837 inches).
@@ -37,9 +36,9 @@ const std::string kBody = "2 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n";
 
 TEST_F(ReaderTest, TitleIsTrimmedAndCutTo52Characters) {
     read("   My beam \t \r\n14.1\r\n" + kBody);
-    EXPECT_EQ(app.design.title, "My beam");
+    EXPECT_EQ(context.design.title, "My beam");
     read(std::string(60, 'x') + "\r\n14.1\r\n" + kBody);
-    EXPECT_EQ(app.design.title, std::string(52, 'x'));
+    EXPECT_EQ(context.design.title, std::string(52, 'x'));
 }
 
 TEST_F(ReaderTest, OptionLinesByTheirFirstThreeLetters) {
@@ -120,7 +119,7 @@ TEST_F(ReaderTest, OptionLinesByTheirFirstThreeLetters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         read(std::string("Title\r\n") + c.line + "14.1 MHz\r\n" + kBody);
-        c.check(app.design);
+        c.check(context.design);
     }
 }
 
@@ -144,14 +143,14 @@ TEST_F(ReaderTest, FrequencyLineInAllForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         read(std::string("T\r\n") + c.line + "\r\n" + kBody);
-        const BandFrequencies& b = app.design.band;
+        const BandFrequencies& b = context.design.band;
         EXPECT_FLOAT_EQ(b.low, c.low);
         EXPECT_FLOAT_EQ(b.mid, c.mid);
         EXPECT_FLOAT_EQ(b.high, c.high);
         EXPECT_FLOAT_EQ(b.match, c.match);
         EXPECT_EQ(b.matchGiven, c.matchGiven);
         EXPECT_EQ(b.bandMode(), c.low != 0);
-        EXPECT_FLOAT_EQ(app.design.wavelength, static_cast<float>(299.8 / static_cast<double>(c.mid)));
+        EXPECT_FLOAT_EQ(context.design.wavelength, static_cast<float>(299.8 / static_cast<double>(c.mid)));
     }
 }
 
@@ -177,22 +176,22 @@ TEST_F(ReaderTest, LengthUnitOfTheElementCountLine) {
         std::ostringstream text;
         text.precision(9);
         text << "T\r\n14.1\r\n1 elements, " << c.unit << "\r\n" << diameter << "\r\n0 " << quarter << "\r\n";
-        app.options.units = 4;
+        context.options.units = 4;
         read(text.str());
         EXPECT_TRUE(near(element(1).taper.length[1], 0.25 * lambda));
         EXPECT_TRUE(near(element(1).taper.diameter[1], 0.001));
-        EXPECT_TRUE(app.errors.designLoaded);
+        EXPECT_TRUE(context.designLoaded);
         // The display unit goes back to the configured one.
-        EXPECT_EQ(app.units.code, UnitCode::Inches);
-        EXPECT_EQ(app.units.name, "inches");
+        EXPECT_EQ(context.units.code, UnitCode::Inches);
+        EXPECT_EQ(context.units.name, "inches");
     }
 }
 
 TEST_F(ReaderTest, DisplayUnitIsTheConfiguredOneAfterReading) {
-    app.options.units = 5;
+    context.options.units = 5;
     read("T\r\n14.1\r\n" + kBody);
-    EXPECT_EQ(app.units.code, UnitCode::Wavelengths);
-    EXPECT_FLOAT_EQ(app.units.lengthPerMetre, 1.0f / app.design.wavelength);
+    EXPECT_EQ(context.units.code, UnitCode::Wavelengths);
+    EXPECT_FLOAT_EQ(context.units.lengthPerMetre, 1.0f / context.design.wavelength);
 }
 
 TEST_F(ReaderTest, DiameterAndElementLines) {
@@ -207,7 +206,7 @@ TEST_F(ReaderTest, DiameterAndElementLines) {
          "3 5\r\n"                // 5 m >= 0.3 wavelength: a whole element, halved
          "4 2500mm 10cm\r\n"      // per-number units; the second tube has diameter 0.6 m
          "Note one\r\n");
-    const Design& d = app.design;
+    const Design& d = context.design;
     ASSERT_EQ(d.elementCount, 4);
     EXPECT_EQ(element(1).taper.sectionCount, 3);
     EXPECT_FLOAT_EQ(element(1).taper.diameter[2], 0.020f);
@@ -252,12 +251,12 @@ TEST_F(ReaderTest, NotesUpToFifteenLinesKeptWhole) {
         notes += "  note, " + std::to_string(i) + "\r\n";
     }
     read("T\r\n14.1\r\n" + kBody + notes);
-    EXPECT_EQ(app.design.noteCount, 15);
-    EXPECT_EQ(app.design.notes[1], "  note, 1");
-    EXPECT_EQ(app.design.notes[15], "  note, 15");
+    EXPECT_EQ(context.design.noteCount, 15);
+    EXPECT_EQ(context.design.notes[1], "  note, 1");
+    EXPECT_EQ(context.design.notes[15], "  note, 15");
     read("T\r\n14.1\r\n" + kBody);
-    EXPECT_EQ(app.design.noteCount, 0);
-    EXPECT_EQ(app.design.notes[1], "");
+    EXPECT_EQ(context.design.noteCount, 0);
+    EXPECT_EQ(context.design.notes[1], "");
 }
 
 TEST_F(ReaderTest, FiftyElementsAreAccepted) {
@@ -266,7 +265,7 @@ TEST_F(ReaderTest, FiftyElementsAreAccepted) {
         text += std::to_string(e * 100) + " 500\r\n";
     }
     read(text);
-    EXPECT_EQ(app.design.elementCount, 50);
+    EXPECT_EQ(context.design.elementCount, 50);
     EXPECT_FLOAT_EQ(element(50).position, 4.9f);
 }
 
@@ -311,23 +310,22 @@ TEST_F(ReaderTest, EveryFaultIsTheDesignFileError) {
             EXPECT_EQ(error.condition(), ErrorCondition::DesignFile);
             EXPECT_EQ(errorMessage(error.condition()), "Error in Yagi file");
         }
-        EXPECT_FALSE(app.errors.readingDesignFile);
     }
 }
 
 TEST_F(ReaderTest, LoadDesignFileResetsTheDefaultsFirst) {
-    app.design.dualDriven = true;
-    app.design.ground.mode = GroundMode::Stacked;
-    app.design.resistivity = 1.0f;
-    app.design.analysisCount = 99;
+    context.design.dualDriven = true;
+    context.design.ground.mode = GroundMode::Stacked;
+    context.design.resistivity = 1.0f;
+    context.design.analysisCount = 99;
     const std::string path = ::testing::TempDir() + "qv_reader_load.yag";
     Platform::writeFileAtomic(path, "T\r\n14.1\r\n" + kBody);
-    loadDesignFile(app, path);
-    EXPECT_FALSE(app.design.dualDriven);
-    EXPECT_EQ(app.design.ground.mode, GroundMode::FreeSpace);
-    EXPECT_FLOAT_EQ(app.design.resistivity, 4.01e-08f);
-    EXPECT_EQ(app.design.analysisCount, 0);
-    EXPECT_EQ(app.match.type, MatchType::Transformer);
+    loadDesignFile(context, path);
+    EXPECT_FALSE(context.design.dualDriven);
+    EXPECT_EQ(context.design.ground.mode, GroundMode::FreeSpace);
+    EXPECT_FLOAT_EQ(context.design.resistivity, 4.01e-08f);
+    EXPECT_EQ(context.design.analysisCount, 0);
+    EXPECT_EQ(context.match.type, MatchType::Transformer);
     std::remove(path.c_str());
 }
 
@@ -338,9 +336,8 @@ namespace qv {
 namespace {
 
 TEST(Units, SetUnitsFillsEveryField) {
-    HeadlessPlatform platform("");
-    App app(platform);
-    app.design.wavelength = 2.0f;
+    DesignContext context;
+    context.design.wavelength = 2.0f;
     struct Case {
         int code;
         const char* name;
@@ -359,21 +356,21 @@ TEST(Units, SetUnitsFillsEveryField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setUnits(app, c.code);
-        EXPECT_EQ(static_cast<int>(app.units.code), c.code);
-        EXPECT_EQ(app.units.name, c.name);
-        EXPECT_EQ(app.units.mark, c.mark);
-        EXPECT_FLOAT_EQ(app.units.lengthPerMetre, c.length);
-        EXPECT_FLOAT_EQ(app.units.largePerMetre, c.large);
-        EXPECT_FLOAT_EQ(app.units.diameterPerMetre, c.diameter);
-        EXPECT_EQ(app.units.largeMark, c.largeMark);
-        EXPECT_EQ(app.units.diameterMark, c.diameterMark);
+        setUnits(context, c.code);
+        EXPECT_EQ(static_cast<int>(context.units.code), c.code);
+        EXPECT_EQ(context.units.name, c.name);
+        EXPECT_EQ(context.units.mark, c.mark);
+        EXPECT_FLOAT_EQ(context.units.lengthPerMetre, c.length);
+        EXPECT_FLOAT_EQ(context.units.largePerMetre, c.large);
+        EXPECT_FLOAT_EQ(context.units.diameterPerMetre, c.diameter);
+        EXPECT_EQ(context.units.largeMark, c.largeMark);
+        EXPECT_EQ(context.units.diameterMark, c.diameterMark);
     }
     // Any other code leaves the units as they are.
-    setUnits(app, 2);
-    setUnits(app, 6);
-    setUnits(app, -1);
-    EXPECT_EQ(app.units.name, "meters");
+    setUnits(context, 2);
+    setUnits(context, 6);
+    setUnits(context, -1);
+    EXPECT_EQ(context.units.name, "meters");
 }
 
 } // namespace

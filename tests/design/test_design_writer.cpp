@@ -1,11 +1,11 @@
 // The design file writer: the canonical form, the bundled examples read and
 // written back, untapered output, the printer codes, and the taper fit.
 
-#include "analysis/taper.h"
+#include "design/taper.h"
 #include "design/design_file.h"
-#include "../support/working_directory.h"
+#include "support/working_directory.h"
 #include "platform/headless/headless_platform.h"
-#include "shell/app.h"
+#include "design/design_context.h"
 #include "base/errors.h"
 
 #include <gtest/gtest.h>
@@ -32,26 +32,25 @@ std::string fileText(const fs::path& path) {
 class WriterTest : public ::testing::Test {
 protected:
     void read(const std::string& text) {
-        resetDesignDefaults(app);
+        resetDesignDefaults(context);
         std::istringstream in(text);
-        readDesignFile(app, in);
+        readDesignFile(context, in);
     }
     void useUnits(int code) {
-        app.options.units = static_cast<std::int16_t>(code);
-        setUnits(app, code);
+        context.options.units = static_cast<std::int16_t>(code);
+        setUnits(context, code);
     }
-    Element& element(int e) { return app.design.elements[static_cast<std::size_t>(e)]; }
+    Element& element(int e) { return context.design.elements[static_cast<std::size_t>(e)]; }
 
     test::WorkingDirectory directory{"qv-writer"};
     HeadlessPlatform platform{""};
-    App app{platform};
+    DesignContext context;
 
 };
 
 // The unit code named on the element-count line of a design file.
 int fileUnitCode(const std::string& text) {
-    HeadlessPlatform platform("");
-    App probe(platform);
+    DesignContext probe;
     resetDesignDefaults(probe);
     std::istringstream in(text);
     readDesignFile(probe, in);
@@ -80,7 +79,7 @@ TEST_F(WriterTest, CanonicalExamplesReadAndWriteBackByteForByte) {
         ++canonical;
         useUnits(code);
         read(original);
-        EXPECT_EQ(designFileText(app, "X.YAG"), original);
+        EXPECT_EQ(designFileText(context, "X.YAG"), original);
     }
     EXPECT_GE(canonical, 8);
 }
@@ -91,19 +90,19 @@ TEST_F(WriterTest, HandWrittenExamplesBecomeStableCanonicalFiles) {
         const std::string original = fileText(fs::path(QV_SOURCE_DIR) / "examples" / name);
         useUnits(4);
         read(original);
-        const std::string first = designFileText(app, "X.YAG");
+        const std::string first = designFileText(context, "X.YAG");
         read(first);
-        EXPECT_EQ(designFileText(app, "X.YAG"), first);
+        EXPECT_EQ(designFileText(context, "X.YAG"), first);
     }
     // The spacing form adds up, and whole element lengths are halved.
     read(fileText(fs::path(QV_SOURCE_DIR) / "examples" / "10EL2M.YAG"));
-    EXPECT_EQ(app.design.title, "10 element 2 m beam (spacing form)");
+    EXPECT_EQ(context.design.title, "10 element 2 m beam (spacing form)");
     EXPECT_TRUE(std::fabs(element(10).position - 3.81f) <= 1e-5f);
     EXPECT_TRUE(std::fabs(element(1).halfLength - 0.52f) <= 1e-6f);
-    EXPECT_EQ(app.design.noteCount, 3);
+    EXPECT_EQ(context.design.noteCount, 3);
     read(fileText(fs::path(QV_SOURCE_DIR) / "examples" / "3EL17M.YAG"));
-    EXPECT_FLOAT_EQ(app.design.band.mid, 18.118f);
-    EXPECT_FLOAT_EQ(app.design.resistivity, 1.7241e-08f);
+    EXPECT_FLOAT_EQ(context.design.band.mid, 18.118f);
+    EXPECT_FLOAT_EQ(context.design.resistivity, 1.7241e-08f);
     EXPECT_TRUE(std::fabs(element(1).taper.length[1] - 13.6f / 3.280833f) <= 1e-5f);
     EXPECT_TRUE(std::fabs(element(1).taper.diameter[1] - 0.125f / 39.37f) <= 1e-7f);
 }
@@ -114,8 +113,8 @@ TEST_F(WriterTest, GoldenCanonicalForm) {
          "14 14.1 14.2 14.05 MHz\r\n4 elements, feet\r\n"
          " 1in 0.75in\r\n0 12 5.4\r\n5 11.5 5\r\n 0.5in\r\n12.25 16.5\r\n22.5 16.1\r\nFirst note\r\n\r\nLast note\r\n");
     useUnits(3);
-    app.options.taperedOutputFile = 1;
-    writeDesign(app, "GOLDEN.YAG");
+    context.options.taperedOutputFile = 1;
+    writeDesign(context, "GOLDEN.YAG");
     const std::string expected =
         "Golden\r\n"
         "KLM 230 50\r\n"
@@ -155,17 +154,17 @@ TEST_F(WriterTest, DiameterSuffixAndColumnsByUnit) {
         useUnits(2);
         read(design);
         useUnits(c.code);
-        EXPECT_EQ(designFileText(app, "X.YAG"), c.expected);
+        EXPECT_EQ(designFileText(context, "X.YAG"), c.expected);
     }
 }
 
 TEST_F(WriterTest, SingleFrequencyDropsTheMatchFrequencyAndDefaultsAreOmitted) {
     read("T\r\n6061-T6\r\n0 14.1 0 14.05\r\n1 elements, inches\r\n1\r\n0 200\r\n");
-    EXPECT_FALSE(app.design.band.bandMode());
-    const std::string text = designFileText(app, "X.YAG");
+    EXPECT_FALSE(context.design.band.bandMode());
+    const std::string text = designFileText(context, "X.YAG");
     EXPECT_EQ(text, "T\r\n14.100 MHz\r\n1 elements, inches\r\n          1.0000 \r\n0.0000  200.0000 \r\n");
     read(text);
-    EXPECT_FLOAT_EQ(app.design.band.match, app.design.band.mid);
+    EXPECT_FLOAT_EQ(context.design.band.match, context.design.band.mid);
 }
 
 TEST_F(WriterTest, UntaperedOutputWritesTheEquivalentsAndKeepsTheTubing) {
@@ -173,8 +172,8 @@ TEST_F(WriterTest, UntaperedOutputWritesTheEquivalentsAndKeepsTheTubing) {
     const TaperSchedule before = element(1).taper;
     const float halfLength = element(1).halfLength;
     const float radius = element(1).radius;
-    app.options.taperedOutputFile = 0;
-    writeDesign(app, "FLAT.YAG");
+    context.options.taperedOutputFile = 0;
+    writeDesign(context, "FLAT.YAG");
     EXPECT_EQ(element(1).taper.sectionCount, 3);
     EXPECT_EQ(element(1).taper.length, before.length);
     EXPECT_EQ(element(1).taper.diameter, before.diameter);
@@ -186,14 +185,14 @@ TEST_F(WriterTest, UntaperedOutputWritesTheEquivalentsAndKeepsTheTubing) {
 
 TEST_F(WriterTest, OutYagAndTheExportHook) {
     read("Title line\r\n14.1\r\n1 elements, inches\r\n1\r\n0 200\r\nA note\r\n");
-    writeOutputFile(app);
+    writeOutputFile(context);
     EXPECT_EQ(fileText("OUT.YAG").rfind("Title line\r\n14.100 MHz\r\n", 0), 0u);
     // Replaced, not appended to.
-    app.design.title = "Second";
-    writeOutputFile(app);
+    context.design.title = "Second";
+    writeOutputFile(context);
     EXPECT_EQ(fileText("OUT.YAG").rfind("Second\r\n", 0), 0u);
     // A name ending in "T" holds the export body between title and notes.
-    writeDesign(app, "BEAM.ANT");
+    writeDesign(context, "BEAM.ANT");
     const std::string ant = fileText("BEAM.ANT");
     EXPECT_EQ(ant.rfind("Second\r\n", 0), 0u);
     EXPECT_EQ(ant.find("elements,"), std::string::npos);
@@ -204,7 +203,7 @@ TEST_F(WriterTest, PrinterPortGetsTheSetUpCodesUnlessALaserPrinter) {
     unsetenv("QV_LPT1");
     unsetenv("QV_LPT2");
     read("Listing\r\n14.1\r\n1 elements, inches\r\n 1 0.75\r\n0 100 100\r\n");
-    writeDesign(app, "LPT1");
+    printDesign(context, platform, "LPT1");
     const std::string printed = fileText(platform.printerPath("LPT1"));
     const std::string start = std::string("\x1bx1\x1bl") + static_cast<char>(37 - 10) + "\r\nListing\r\n";
     EXPECT_EQ(printed.substr(0, start.size()), start);
@@ -212,21 +211,21 @@ TEST_F(WriterTest, PrinterPortGetsTheSetUpCodesUnlessALaserPrinter) {
     ASSERT_GE(printed.size(), end.size());
     EXPECT_EQ(printed.substr(printed.size() - end.size()), end);
 
-    app.env.printerType = "HPLJ";
-    writeDesign(app, "LPT2"); // not the configured port: no codes either
+    context.env.printerType = "HPLJ";
+    printDesign(context, platform, "LPT2"); // not the configured port: no codes either
     EXPECT_EQ(fileText(platform.printerPath("LPT2")).rfind("Listing\r\n", 0), 0u);
     const auto sizeBefore = fileText(platform.printerPath("LPT1")).size();
-    writeDesign(app, "LPT1");
+    printDesign(context, platform, "LPT1");
     const std::string appended = fileText(platform.printerPath("LPT1")).substr(sizeBefore);
     EXPECT_EQ(appended.rfind("Listing\r\n", 0), 0u);
 }
 
 TEST_F(WriterTest, WriteFailureIsAFileErrorAndTheDesignIsUnchanged) {
     read("T\r\n14.1\r\n1 elements, inches\r\n 1.25 1.0\r\n0 72 130\r\n");
-    app.options.taperedOutputFile = 0;
+    context.options.taperedOutputFile = 0;
     const TaperSchedule before = element(1).taper;
     try {
-        writeDesign(app, "no/such/dir/X.YAG");
+        writeDesign(context, "no/such/dir/X.YAG");
         FAIL() << "written";
     } catch (const QvError& error) {
         EXPECT_NE(error.condition(), ErrorCondition::DesignFile);
@@ -243,7 +242,7 @@ TEST_F(WriterTest, FitTaperToHalfLengthMovesOnlyTheTip) {
     for (float target : {original * 1.05f, original * 0.97f, original}) {
         SCOPED_TRACE(target);
         e.halfLength = target;
-        fitTaperToHalfLength(app, 1);
+        fitTaperToHalfLength(context, 1);
         EXPECT_TRUE(std::fabs(e.halfLength - target) <= 1e-4f * target);
         EXPECT_EQ(e.taper.sectionCount, 3);
         EXPECT_EQ(e.taper.diameter, before.diameter);
@@ -258,14 +257,14 @@ TEST_F(WriterTest, FitTaperRemovesTipSectionsThatRunOut) {
     // Shorter than the two inner tubes: the tip tube and part of the next go.
     const float target = 175.0f / 39.37f;
     e.halfLength = target;
-    fitTaperToHalfLength(app, 1);
+    fitTaperToHalfLength(context, 1);
     EXPECT_EQ(e.taper.sectionCount, 2);
     EXPECT_TRUE(std::fabs(e.halfLength - target) <= 1e-4f * target);
     EXPECT_FLOAT_EQ(e.taper.length[1], 150.0f / 39.37f);
     EXPECT_LT(e.taper.length[2], 40.0f / 39.37f);
     // Shorter than the first tube alone: one tube is left, of the target length.
     e.halfLength = 100.0f / 39.37f;
-    fitTaperToHalfLength(app, 1);
+    fitTaperToHalfLength(context, 1);
     EXPECT_EQ(e.taper.sectionCount, 1);
     EXPECT_FLOAT_EQ(e.taper.length[1], 100.0f / 39.37f);
     EXPECT_FLOAT_EQ(e.halfLength, 100.0f / 39.37f);
@@ -278,7 +277,7 @@ TEST_F(WriterTest, FitTaperRefusesANonsenseTarget) {
         SCOPED_TRACE(target);
         element(1).halfLength = target;
         try {
-            fitTaperToHalfLength(app, 1);
+            fitTaperToHalfLength(context, 1);
             ADD_FAILURE() << "fitted";
         } catch (const QvError& error) {
             EXPECT_EQ(error.condition(), ErrorCondition::Computation);
@@ -288,14 +287,14 @@ TEST_F(WriterTest, FitTaperRefusesANonsenseTarget) {
 
 TEST_F(WriterTest, BackupAndRestoreGeometry) {
     read("T\r\n14.1\r\n2 elements, inches\r\n 1 0.5\r\n0 100 100\r\n80 100 90\r\n");
-    backupGeometry(app);
+    backupGeometry(context);
     const Element saved = element(2);
     element(2).position = 5.0f;
     element(2).taper.sectionCount = 1;
     element(2).taper.length[1] = 1.0f;
-    app.design.elementCount = 1;
-    restoreGeometry(app);
-    EXPECT_EQ(app.design.elementCount, 2);
+    context.design.elementCount = 1;
+    restoreGeometry(context);
+    EXPECT_EQ(context.design.elementCount, 2);
     EXPECT_EQ(element(2).position, saved.position);
     EXPECT_EQ(element(2).taper.sectionCount, 2);
     EXPECT_EQ(element(2).taper.length, saved.taper.length);
@@ -306,7 +305,7 @@ TEST_F(WriterTest, ThinTubesInWavelengthsAreWrittenInMillimetres) {
     // 1.8 MHz: a 2 mm wire is 1.2e-5 wavelength, which four decimals would lose.
     read("T\r\n1.8\r\n1 elements, m\r\n2mm\r\n0 40\r\n");
     useUnits(5);
-    const std::string text = designFileText(app, "X.YAG");
+    const std::string text = designFileText(context, "X.YAG");
     EXPECT_NE(text.find("2.0000mm"), std::string::npos) << text;
     read(text);
     EXPECT_FLOAT_EQ(element(1).taper.diameter[1], 0.002f);
@@ -335,11 +334,11 @@ TEST_F(WriterTest, ADesignThatWouldReadBackDifferentlyIsNotWritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         read("T\r\n14 14.1 14.2\r\n2 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n");
-        app.options.taperedOutputFile = 0;
-        c.spoil(app.design);
+        context.options.taperedOutputFile = 0;
+        c.spoil(context.design);
         std::ofstream("X.YAG", std::ios::binary) << "old";
         try {
-            writeDesign(app, "X.YAG");
+            writeDesign(context, "X.YAG");
             FAIL() << "written";
         } catch (const QvError& error) {
             EXPECT_EQ(error.condition(), ErrorCondition::DesignFile);
@@ -348,11 +347,11 @@ TEST_F(WriterTest, ADesignThatWouldReadBackDifferentlyIsNotWritten) {
     }
     // Just long enough is written, and reads back as the same element.
     read("T\r\n14.1\r\n2 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n");
-    app.options.taperedOutputFile = 0;
-    element(2).halfLength = 0.1505f * app.design.wavelength;
-    read(designFileText(app, "X.YAG"));
-    EXPECT_EQ(app.design.elementCount, 2);
-    EXPECT_TRUE(std::fabs(element(2).halfLength - 0.1505f * app.design.wavelength) <= 0.0001f);
+    context.options.taperedOutputFile = 0;
+    element(2).halfLength = 0.1505f * context.design.wavelength;
+    read(designFileText(context, "X.YAG"));
+    EXPECT_EQ(context.design.elementCount, 2);
+    EXPECT_TRUE(std::fabs(element(2).halfLength - 0.1505f * context.design.wavelength) <= 0.0001f);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Uniform equivalents of tapered elements by the three corrections.
 
-#include "analysis/taper.h"
+#include "design/taper.h"
 #include "design/design.h"
 #include "base/errors.h"
 

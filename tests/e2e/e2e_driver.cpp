@@ -7,10 +7,10 @@
 // a few pixels of the screenshots.  A mismatch of a text file prints a
 // unified diff.
 
-#include "analysis/results_panel.h"
+#include "design/design_context.h"
+#include "platform/platform.h"
+#include "screens/results_panel.h"
 #include "design/design_file.h"
-#include "platform/headless/headless_platform.h"
-#include "shell/app.h"
 #include "base/picture.h"
 
 #include <gtest/gtest.h>
@@ -168,11 +168,10 @@ bool readPng(const fs::path& p, Picture& pic)
 // The canonical writer's output for a design file.
 std::string canonicalOutput(const fs::path& design, const fs::path& scratch)
 {
-    qv::HeadlessPlatform platform("");
-    qv::App app(platform);
-    qv::loadDesignFile(app, design.string());
+    qv::DesignContext context;
+    qv::loadDesignFile(context, design.string());
     const fs::path out = scratch / "canonical.YAG";
-    qv::writeDesign(app, out.string());
+    qv::writeDesign(context, out.string());
     return readText(out);
 }
 

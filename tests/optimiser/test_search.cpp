@@ -2,11 +2,11 @@
 // every dimension fixed, the constraints of the trial step, the stop by a
 // key, convergence to a local optimum, the match re-tuning and the bell.
 
-#include "design_fixture.h"
+#include "support/model_fixture.h"
 
-#include "cli/report.h"
+#include "optimiser/recompute.h"
 #include "optimiser/search_detail.h"
-#include "platform/headless/headless_platform.h"
+#include "optimiser/search_state.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,18 @@ using fixture::Band;
 using fixture::Quality;
 using fixture::YagiRecipe;
 
+// The engine's records with the search's own state beside them.
+struct SearchModel : Model {
+    SearchState search;
+};
+
+void optimise(SearchModel& model, EndBeep beep = EndBeep::Off) { qv::optimise(model, model.search, beep); }
+void applyTrialStep(SearchModel& model) { qv::applyTrialStep(model, model.search); }
+
 class SearchTest : public ::testing::Test {
 protected:
-    HeadlessPlatform platform{""};
-    App app{platform};
+    std::unique_ptr<SearchModel> owner = std::make_unique<SearchModel>();
+    SearchModel& app = *owner;
 
     void build(const YagiRecipe& recipe) {
         fixture::buildYagi(app, recipe);
@@ -32,7 +40,7 @@ protected:
     Element& el(int e) { return app.design.elements[static_cast<std::size_t>(e)]; }
     int n() const { return app.design.elementCount; }
     void fixEverything() {
-        for (int m = 1; m <= 2 * n(); ++m) app.editing.fixedMarks[static_cast<std::size_t>(m)] = true;
+        for (int m = 1; m <= 2 * n(); ++m) app.fixedMarks.mark[static_cast<std::size_t>(m)] = true;
     }
 };
 
@@ -58,7 +66,7 @@ TEST_F(SearchTest, WithEveryDimensionFixedTheSearchEndsAfterTheFailureSequence) 
         const Design start = app.design;
         const std::int32_t count = app.design.analysisCount;
         optimise(app);
-        const SearchState& st = app.optimiser.search;
+        const SearchState& st = app.search;
         // Seven failures, the match re-tuning, one failure that re-estimates
         // the gradient, then seven more failures.
         EXPECT_EQ(st.trials, 15);
@@ -69,7 +77,6 @@ TEST_F(SearchTest, WithEveryDimensionFixedTheSearchEndsAfterTheFailureSequence) 
             EXPECT_EQ(el(e).position, start.elements[static_cast<std::size_t>(e)].position);
             EXPECT_EQ(el(e).halfLength, start.elements[static_cast<std::size_t>(e)].halfLength);
         }
-        EXPECT_TRUE(app.loop.designChanged);
     }
 }
 
@@ -114,7 +121,7 @@ TEST_F(SearchTest, TrialStepAppliesEveryConstraintElementByElement) {
         app.options.allowLongerElements = c.allowLonger;
         app.options.allowLongerBoom = c.longerBoom;
         app.options.monotonicDirectors = c.monotonic;
-        SearchState& st = app.optimiser.search;
+        SearchState& st = app.search;
         st = SearchState{};
         st.stepScale = 1.0f;
         st.boomLimit = start.elements[6].position - start.elements[1].position;
@@ -145,7 +152,7 @@ TEST_F(SearchTest, TrialStepAppliesEveryConstraintElementByElement) {
     }
 }
 
-void expectConstraintsHold(App& app, const Design& start, float minimumSpacing) {
+void expectConstraintsHold(SearchModel& app, const Design& start, float minimumSpacing) {
     const int n = app.design.elementCount;
     const auto& e = app.design.elements;
     const auto& s = start.elements;
@@ -183,17 +190,17 @@ TEST_F(SearchTest, ConstraintsHoldAfterARun) {
         app.options.monotonicDirectors = 0;
         app.env.minSpacing = r.minSpacing;
         const Design start = app.design;
-        const double before = app.optimiser.referenceMerit;
+        const double before = app.referenceMerit;
         optimise(app);
-        EXPECT_TRUE(app.optimiser.referenceMerit > before);
+        EXPECT_TRUE(app.referenceMerit > before);
         expectConstraintsHold(app, start, static_cast<float>(r.minSpacing) * app.design.wavelength);
     }
 }
 
 // The largest merit gain of one step (scale times the search's probe) of one free dimension, in either
 // direction and within the constraints, from the design as it stands.
-double bestProbeGain(App& app, float scale) {
-    const SearchState& st = app.optimiser.search;
+double bestProbeGain(SearchModel& app, float scale) {
+    const SearchState& st = app.search;
     const Design start = app.design;
     const int n = start.elementCount;
     const double base = fixture::meritNow(app);
@@ -210,14 +217,14 @@ double bestProbeGain(App& app, float scale) {
     for (int e = 1; e <= n; ++e) {
         Element& el = app.design.elements[static_cast<std::size_t>(e)];
         for (int dir : {-1, 1}) {
-            if (!lengthFixed(app, e)) {
+            if (!lengthFixed(app.fixedMarks, e)) {
                 app.design = start;
                 el.halfLength += static_cast<float>(dir) * scale * st.lengthProbe;
                 best = std::max(best, fixture::meritNow(app) - base);
             }
             app.design = start;
             el.position += static_cast<float>(dir) * scale * st.positionProbe;
-            if (!positionFixed(app, e) && feasible(app.design)) best = std::max(best, fixture::meritNow(app) - base);
+            if (!positionFixed(app.fixedMarks, e) && feasible(app.design)) best = std::max(best, fixture::meritNow(app) - base);
         }
     }
     app.design = start;
@@ -242,9 +249,9 @@ TEST_F(SearchTest, RaisesTheMeritToALocalOptimum) {
         // A fixed match frequency: the re-tuning at the end would move the
         // optimum of the lengths and positions a little.
         app.design.band.matchGiven = true;
-        const double before = app.optimiser.referenceMerit;
+        const double before = app.referenceMerit;
         optimise(app);
-        const double after = app.optimiser.referenceMerit;
+        const double after = app.referenceMerit;
         EXPECT_TRUE(after > before + 0.1) << before << " -> " << after;
         // The design left is the best one, and its merit is the reference.
         EXPECT_TRUE(std::fabs(fixture::meritNow(app) - after) <= 1e-6);
@@ -254,114 +261,63 @@ TEST_F(SearchTest, RaisesTheMeritToALocalOptimum) {
         // The same steps find markedly more to gain on the starting design.
         const Design best = app.design;
         build(r.recipe);
-        app.optimiser.search.lengthProbe = 0.0001f * el(1).halfLength;
-        app.optimiser.search.positionProbe =
+        app.search.lengthProbe = 0.0001f * el(1).halfLength;
+        app.search.positionProbe =
             0.0001f * (el(n()).position - el(1).position) / static_cast<float>(n() - 1);
-        app.optimiser.search.boomLimit = el(n()).position - el(1).position;
-        app.optimiser.search.minimumSpacing = 0.05f * app.design.wavelength;
+        app.search.boomLimit = el(n()).position - el(1).position;
+        app.search.minimumSpacing = 0.05f * app.design.wavelength;
         const double gainBefore = bestProbeGain(app, 10.0f);
         EXPECT_TRUE(gainBefore > 3.0 * gainAfter) << gainBefore << " " << gainAfter;
     }
 }
 
-TEST_F(SearchTest, AKeyLeavesTheBestDesignAndBecomesTheNextCommand) {
+TEST_F(SearchTest, AStopLeavesTheBestDesignNeverATrial) {
     for (const int stopAfter : {3, 40, 90}) {
         SCOPED_TRACE(stopAfter);
         build({.elements = 5, .band = Band::Whole, .quality = Quality::Mediocre});
-        app.ui.currentCommand = 'z';
-        app.ui.pendingCommand.clear();
-        // Record every design the search accepts as its best.
-        fixture::keyAfterPolls(app, stopAfter, 'e');
+        fixture::StopAfterChecks stop(stopAfter);
+        app.observer = &stop;
         optimise(app);
-        app.analysis.pollKey = nullptr;
-        EXPECT_TRUE(app.optimiser.search.stopped);
-        EXPECT_EQ(app.ui.pendingCommand, "e");
-        const DesignSnapshot& s = app.editing.snapshot;
+        app.observer = &nullObserver();
+        EXPECT_TRUE(app.search.stopped);
+        // After the stop the rest of the search makes no key check.
+        EXPECT_EQ(stop.checks, stopAfter);
+        const DesignSnapshot& s = app.snapshot;
         for (int e = 1; e <= n(); ++e) {
             EXPECT_EQ(el(e).position, s.position[static_cast<std::size_t>(e)]);
             EXPECT_EQ(el(e).halfLength, s.halfLength[static_cast<std::size_t>(e)]);
         }
         // The figures are those of the design as it stands, not of a trial.
-        EXPECT_TRUE(std::fabs(fixture::meritNow(app) - app.optimiser.referenceMerit) <= 1e-6);
+        EXPECT_TRUE(std::fabs(fixture::meritNow(app) - app.referenceMerit) <= 1e-6);
     }
 }
 
-TEST_F(SearchTest, TheOptimizeKeyItselfOnlyStops) {
-    build({.elements = 3, .band = Band::Single, .quality = Quality::Mediocre});
-    app.ui.currentCommand = 'z';
-    app.ui.pendingCommand.clear();
-    fixture::keyAfterPolls(app, 10, 'z');
-    optimise(app);
-    EXPECT_TRUE(app.optimiser.search.stopped);
-    EXPECT_EQ(app.ui.pendingCommand, "");
-}
+struct BellCounter : EngineObserver {
+    void convergenceBells() override { ++bells; }
+    int bells = 0;
+};
 
-// The key arrives through the headless keyboard after {Idle N} empty reads.
-TEST(SearchHeadless, IdleThenAKeyStopsWithTheSnapshotDesign) {
-    HeadlessPlatform platform{"{Idle 30}xy"};
-    App app{platform};
-    fixture::buildYagi(app, {.elements = 4, .band = Band::Whole, .quality = Quality::Mediocre});
-    fixture::settle(app);
-    app.ui.currentCommand = 'z';
-    optimise(app);
-    EXPECT_TRUE(app.optimiser.search.stopped);
-    EXPECT_EQ(app.ui.pendingCommand, "x");
-    // The final re-tuning does not read the keys typed after the one that stopped.
-    EXPECT_EQ(platform.keysLeft(), 1u);
-    const DesignSnapshot& s = app.editing.snapshot;
-    for (int e = 1; e <= app.design.elementCount; ++e) {
-        EXPECT_EQ(app.design.elements[static_cast<std::size_t>(e)].position, s.position[static_cast<std::size_t>(e)]);
-        EXPECT_EQ(app.design.elements[static_cast<std::size_t>(e)].halfLength,
-                  s.halfLength[static_cast<std::size_t>(e)]);
-    }
-    EXPECT_EQ(platform.bellCount(), 0);
-}
-
-TEST_F(SearchTest, UpperCaseZBeepsTwiceAtConvergenceOnly) {
+TEST_F(SearchTest, UpperCaseZRingsAtConvergenceOnly) {
+    BellCounter counter;
     build({.elements = 3, .band = Band::Single, .quality = Quality::Mediocre});
-    app.env.beep = false; // the two bells sound even so
+    app.observer = &counter;
     optimise(app, EndBeep::On);
-    EXPECT_EQ(platform.bellCount(), 2);
-    build({.elements = 3, .band = Band::Single, .quality = Quality::Mediocre});
-    fixture::keyAfterPolls(app, 5, 'x');
-    optimise(app, EndBeep::On);
-    EXPECT_EQ(platform.bellCount(), 2);
-}
-
-// A band design optimised at Mid: each refresh of the screen analyses Low and
-// High for the display, so the analysis count tells the refreshes apart.
-TEST_F(SearchTest, DisplayRefreshIsThrottledByUpdate) {
-    const auto run = [&](double update) {
-        build({.elements = 4, .band = Band::Whole, .quality = Quality::Mediocre});
-        app.options.optimizationFrequency = 0;
-        selectFrequencyRanges(app);
-        fixture::settle(app);
-        app.env.updateSeconds = update;
-        const std::int32_t count = app.design.analysisCount;
-        optimise(app);
-        return app.design.analysisCount - count;
-    };
-    const std::int32_t everySuccess = run(0.0);
-    const int successes = app.optimiser.search.successes;
-    ASSERT_TRUE(successes > 1);
-    // A long interval: the first request only starts the clock, the rest stay
-    // pending, and the pending refresh is made once at the end.
-    const std::int32_t once = run(1.0e6);
-    EXPECT_EQ(app.optimiser.search.successes, successes);
-    EXPECT_EQ(everySuccess - once, 2 * (successes - 1));
+    EXPECT_EQ(counter.bells, 1);
+    optimise(app, EndBeep::Off);
+    EXPECT_EQ(counter.bells, 1);
 }
 
 TEST_F(SearchTest, DrivenPairMovesTogetherWithFixedSpacing) {
     build({.elements = 5, .band = Band::Single, .quality = Quality::Mediocre});
     app.design.dualDriven = true;
-    resetFixedMarks(app);
+    resetFixedMarks(app.fixedMarks, app.design);
     app.dualOptions.variableSpacing = 0;
     app.dualOptions.optimisePhasingZ = 0;
     fixture::settle(app);
     const float gap = el(3).position - el(2).position;
     const float phasing = app.design.phasingLineZ;
     optimise(app);
-    EXPECT_TRUE(app.optimiser.search.trials > 0);
+    EXPECT_TRUE(app.search.trials > 0);
     EXPECT_TRUE(std::fabs(el(3).position - el(2).position - gap) <= 1e-4f * gap);
     EXPECT_EQ(app.design.phasingLineZ, phasing);
 }
@@ -380,17 +336,19 @@ TEST_F(SearchTest, MatchFrequencyStaysInsideTheBand) {
 // end; this bundled design did so.  A key after many analyses turns such an
 // endless search into a failure instead of a hung test.
 TEST(SearchOnExamples, TheSearchEndsWhenTheMatchReTuningGainsNothing) {
-    ToolSession session = openToolSession();
-    App& app = *session.app;
-    loadDesignForTool(app, std::string(QV_SOURCE_DIR) + "/examples/3EL17M.YAG");
+    auto model = std::make_unique<Model>();
+    fixture::loadExample(*model, "3EL17M.YAG");
+    Model& app = *model;
+    SearchState search;
     analyseAsAfterLoading(app);
     ASSERT_TRUE(wholeBandOptimisation(app));
     ASSERT_FALSE(app.design.band.matchGiven);
-    const double before = app.optimiser.referenceMerit;
-    fixture::keyAfterPolls(app, 100000, 'x');
-    optimise(app);
-    EXPECT_FALSE(app.optimiser.search.stopped) << app.optimiser.search.trials << " trials";
-    EXPECT_TRUE(app.optimiser.referenceMerit > before + 0.5) << before << " -> " << app.optimiser.referenceMerit;
+    const double before = app.referenceMerit;
+    fixture::StopAfterChecks stop(100000);
+    app.observer = &stop;
+    qv::optimise(app, search);
+    EXPECT_FALSE(search.stopped) << search.trials << " trials";
+    EXPECT_TRUE(app.referenceMerit > before + 0.5) << before << " -> " << app.referenceMerit;
 }
 
 // With a merit that does not depend on the match frequency every step of the
@@ -410,7 +368,8 @@ TEST_F(SearchTest, MatchAdjustmentStoppedByAKeyKeepsTheMatchFrequency) {
     app.design.band.match = 14.2f;
     analyseMatchImpedance(app);
     const Response before = app.analysis.responses.response[kFrequencyMatch];
-    fixture::keyAfterPolls(app, 3, 'x');
+    fixture::StopAfterChecks stop(3);
+    app.observer = &stop;
     adjustMatchFrequency(app, MatchMessage::Hidden);
     EXPECT_EQ(app.design.band.match, 14.2f);
     EXPECT_EQ(app.analysis.responses.response[kFrequencyMatch].resistance, before.resistance);

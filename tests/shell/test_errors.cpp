@@ -1,9 +1,9 @@
 // Failure conditions, their messages and the fatal error handler.
 
 #include "design/design_file.h"
-#include "../support/working_directory.h"
+#include "support/working_directory.h"
 #include "platform/headless/headless_platform.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "base/errors.h"
 #include "shell/fatal_error.h"
 
@@ -148,7 +148,6 @@ TEST_F(FatalErrorTest, ABrokenDesignFileNeverReplacesTheLastGoodOutYag) {
         FAIL() << "the broken file was accepted";
     } catch (const QvError& error) {
         EXPECT_EQ(error.condition(), ErrorCondition::DesignFile);
-        EXPECT_FALSE(app.errors.readingDesignFile);
         testing::internal::CaptureStderr();
         EXPECT_EQ(handleFatalError(app, error), 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in Yagi file\n");
@@ -156,15 +155,6 @@ TEST_F(FatalErrorTest, ABrokenDesignFileNeverReplacesTheLastGoodOutYag) {
     EXPECT_EQ(outFile(), good);
 }
 
-TEST_F(FatalErrorTest, AnyErrorWhileReadingADesignFileIsTheDesignFileError) {
-    loadSmallDesign();
-    app.errors.readingDesignFile = true;
-    testing::internal::CaptureStderr();
-    handleFatalError(app, QvError(ErrorCondition::DiskError));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in Yagi file\n");
-    EXPECT_FALSE(fs::exists("OUT.YAG"));
-    EXPECT_FALSE(app.errors.readingDesignFile);
-}
 
 } // namespace
 } // namespace qv

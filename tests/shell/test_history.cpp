@@ -5,7 +5,7 @@
 #include "shell/history.h"
 
 #include "platform/platform.h"
-#include "shell/app.h"
+#include "app/app.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Start-up: the graphics mode choice, the command line, the common exit, and
 // the program's end when no graphics mode can be entered.
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 #include "base/tables.h"
 

@@ -1,0 +1,28 @@
+#pragma once
+// The engine's records: the design and its settings, what the analysis keeps
+// between calls, the design snapshot and the figure of merit, and the observer
+// through which the engine reaches the program.  The analysis, the matching
+// and the optimiser work on a Model and never see a screen.
+
+#include "analysis/analysis_state.h"
+#include "analysis/observer.h"
+#include "analysis/snapshot.h"
+#include "design/design_context.h"
+
+namespace qv {
+
+struct Model : DesignContext {
+    AnalysisState analysis;
+    DesignSnapshot snapshot;
+
+    // The figure of merit: the last evaluation, the merit of the design
+    // snapshot, and their difference (kept in single precision as the search
+    // reads it).
+    double meritValue = 0.0;
+    double referenceMerit = 0.0;
+    float meritChange = 0.0f;
+
+    EngineObserver* observer = &nullObserver();
+};
+
+} // namespace qv

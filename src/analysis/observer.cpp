@@ -1,0 +1,10 @@
+#include "analysis/observer.h"
+
+namespace qv {
+
+EngineObserver& nullObserver() {
+    static EngineObserver observer;
+    return observer;
+}
+
+} // namespace qv

@@ -1,0 +1,86 @@
+#include "ui/keys.h"
+
+#include "app/app.h"
+#include "base/tables.h"
+
+#include <cctype>
+
+namespace qv {
+
+namespace {
+
+// keyLower: character keys in lower case; an extended key keeps its scan code
+// as delivered so that its code survives a trip through pendingCommand.
+std::string lowerKey(const std::string& raw) {
+    std::string lower = raw;
+    if (!lower.empty() && lower[0] != '\0') {
+        for (char& ch : lower) {
+            const auto u = static_cast<unsigned char>(ch);
+            if (u < 128) ch = static_cast<char>(std::tolower(u));
+        }
+    }
+    return lower;
+}
+
+KeyCode takeKey(App& app, const RawKey& raw) {
+    UiState& ui = app.ui;
+    ui.keyText = raw;
+    ui.keyLower = lowerKey(raw);
+    ui.keyCode = keyCodeOf(ui.keyLower);
+    return ui.keyCode;
+}
+
+bool isCommandKey(const App& app) {
+    const UiState& ui = app.ui;
+    if ((ui.currentCommand == 'm' || ui.currentCommand == 'b') && ui.keyCode == Key::Slash) return true;
+    if (ui.keyLower.size() == 1 && kHotKeys.find(ui.keyLower[0]) != std::string_view::npos) return true;
+    return ui.keyCode == Key::F5 && app.screen.colour;
+}
+
+} // namespace
+
+KeyCode keyCodeOf(std::string_view raw) {
+    if (raw.empty()) return Key::None;
+    const auto first = static_cast<unsigned char>(raw[0]);
+    if (first != 0) return first < 128 ? std::tolower(first) : first;
+    if (raw.size() < 2) return Key::None;
+    return 1000 + static_cast<unsigned char>(raw[1]);
+}
+
+KeyCode readKey(App& app) {
+    return takeKey(app, app.platform.pollKey());
+}
+
+KeyCode readKeyBlocking(App& app) {
+    while (takeKey(app, app.platform.waitForKey()) == Key::None) {
+    }
+    return app.ui.keyCode;
+}
+
+KeyCode waitKey(App& app) {
+    UiState& ui = app.ui;
+    for (;;) {
+        readKeyBlocking(app);
+        if (ui.keyCode == Key::F10 && app.screen.mode != 2) {
+            if (ui.printScreenHook) ui.printScreenHook(app);
+            continue;
+        }
+        break;
+    }
+    if (isCommandKey(app)) {
+        if (ui.keyCode != ui.currentCommand) ui.pendingCommand = ui.keyLower;
+        ui.keyCode = Key::Esc;
+    }
+    return ui.keyCode;
+}
+
+void flushKeys(App& app) {
+    while (readKey(app) != Key::None) {
+    }
+}
+
+void beep(App& app) {
+    if (app.env.beep) app.platform.bell();
+}
+
+} // namespace qv

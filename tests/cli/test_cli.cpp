@@ -1,0 +1,309 @@
+// The command-line tools run as the qv executable: figures of --report equal
+// the analysis API's, errors give the program's messages, the exported deck
+// has the expected cards, and --crosscheck runs nec2c.
+
+#include "run_qv.h"
+
+#include "analysis/analysis.h"
+#include "analysis/model.h"
+#include "cli/report.h"
+#include "design/design.h"
+#include "design/settings.h"
+#include "optimiser/recompute.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <sstream>
+
+namespace qv {
+namespace {
+
+using test::RunResult;
+using test::runQv;
+using test::ScratchDir;
+using test::sourcePath;
+
+// Every number that follows "key": in a JSON text, in order.
+std::vector<double> jsonNumbers(const std::string& json, const std::string& key) {
+    std::vector<double> values;
+    const std::string needle = "\"" + key + "\": ";
+    for (std::size_t at = json.find(needle); at != std::string::npos; at = json.find(needle, at + 1))
+        values.push_back(std::strtod(json.c_str() + at + needle.size(), nullptr));
+    return values;
+}
+
+std::string copyExample(const ScratchDir& dir, const std::string& name) {
+    std::ifstream in(sourcePath("examples/" + name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    dir.write(name, text.str());
+    return name;
+}
+
+// The design analysed in-process the way the report should have analysed it.
+struct Analysed {
+    std::unique_ptr<Model> app = std::make_unique<Model>();
+    explicit Analysed(const std::string& path) {
+        readEnvironmentSettings(app->env, processEnvironment());
+        computeTradeoffFactors(app->tradeoffs);
+        loadDesignForTool(*app, path);
+    }
+};
+
+TEST(ReportTool, JsonFiguresEqualTheAnalysis) {
+    ScratchDir dir;
+    const RunResult run = runQv({"--report", sourcePath("examples/3EL20M.YAG"), "--json"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string& json = run.out;
+    EXPECT_NE(json.find("\"title\": \"3 element 20 m tapered beam\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"ground\": {\"mode\": \"free\", \"distance_m\": 0}"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"name\": \"low\""), std::string::npos);
+    const std::vector<double> mhz = jsonNumbers(json, "mhz");
+    const std::vector<double> gain = jsonNumbers(json, "gain_dbi");
+    const std::vector<double> fb = jsonNumbers(json, "front_to_back_db");
+    const std::vector<double> r = jsonNumbers(json, "r_ohm");
+    const std::vector<double> x = jsonNumbers(json, "x_ohm");
+    const std::vector<double> swr = jsonNumbers(json, "swr");
+    ASSERT_EQ(gain.size(), 3u);
+    ASSERT_EQ(swr.size(), 3u);
+
+    // Gain, F/B and impedance straight from the analysis entry points.
+    Analysed direct(sourcePath("examples/3EL20M.YAG"));
+    Model& app = *direct.app;
+    analyseLow(app);
+    analyseHigh(app);
+    analyseMid(app);
+    const double tol = 2e-4;
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto k = static_cast<std::size_t>(i - 1);
+        const Response& resp = app.analysis.responses.response[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(std::abs(gain[k] - resp.gain) <= tol * std::abs(resp.gain) + 1e-4) << gain[k];
+        EXPECT_TRUE(std::abs(fb[k] - shownFrontToBack(app, i)) <= tol * 30.0) << fb[k];
+        EXPECT_TRUE(std::abs(r[k] - resp.resistance) <= tol * std::abs(resp.resistance) + 1e-4) << r[k];
+        EXPECT_TRUE(std::abs(x[k] - resp.reactance) <= tol * std::abs(resp.reactance) + 1e-4) << x[k];
+    }
+    EXPECT_TRUE(std::abs(mhz[0] - 14.0) <= 1e-6 && std::abs(mhz[2] - 14.35) <= 1e-6);
+
+    // The SWR through the transformer designed at the (re-tuned) match
+    // frequency: the series reactance cancelling Xm there, scaled with frequency.
+    analyseAsAfterLoading(app);
+    const double fm = app.design.band.match;
+    const Response& m = app.analysis.responses.response[4];
+    const double freqs[] = {app.design.band.low, app.design.band.mid, app.design.band.high};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const double ratio = freqs[i] / fm;
+        const double xm = m.reactance;
+        const std::complex<double> zin{r[static_cast<std::size_t>(i)],
+                                       x[static_cast<std::size_t>(i)] - (xm < 0 ? xm * ratio : xm / ratio)};
+        const double gamma = std::abs((zin - double(m.resistance)) / (zin + double(m.resistance)));
+        const double expected = (1 + gamma) / (1 - gamma);
+        EXPECT_TRUE(std::abs(swr[static_cast<std::size_t>(i)] - expected) <= 1e-3 * expected) << swr[i];
+    }
+    const std::vector<double> merit = jsonNumbers(json, "merit");
+    ASSERT_EQ(merit.size(), 1u);
+    EXPECT_TRUE(std::abs(merit[0] - app.meritValue) <= 1e-6 * std::abs(app.meritValue));
+    EXPECT_TRUE(merit[0] > 1.0); // about 0.67 per dB of gain
+    const std::vector<double> analyses = jsonNumbers(json, "analyses");
+    ASSERT_EQ(analyses.size(), 1u);
+    EXPECT_TRUE(analyses[0] >= 4.0);
+}
+
+TEST(ReportTool, TextShowsGainInTheMainScreensUnit) {
+    ScratchDir dir;
+    const std::string design = sourcePath("examples/3EL20M.YAG");
+    const RunResult json = runQv({"--report", design, "--json"}, dir.path());
+    ASSERT_EQ(json.status, 0) << json.err;
+    const double midGain = jsonNumbers(json.out, "gain_dbi")[1];
+    char dbd[32];
+    char dbi[32];
+    std::snprintf(dbd, sizeof dbd, "%6.2f dBd", midGain - 2.15);
+    std::snprintf(dbi, sizeof dbi, "%6.2f dBi", midGain);
+
+    const RunResult plain = runQv({"--report", design}, dir.path(), {{"DB", ""}});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("3 element 20 m tapered beam"), std::string::npos);
+    EXPECT_NE(plain.out.find(dbd), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("Figure of merit"), std::string::npos);
+
+    const RunResult inDbi = runQv({"--report", design}, dir.path(), {{"DB", "DBI"}});
+    ASSERT_EQ(inDbi.status, 0) << inDbi.err;
+    EXPECT_NE(inDbi.out.find(dbi), std::string::npos) << inDbi.out;
+}
+
+TEST(ReportTool, GroundModeAndSingleFrequency) {
+    ScratchDir dir;
+    const RunResult above = runQv({"--report", sourcePath("examples/5EL6M.YAG"), "--json"}, dir.path());
+    ASSERT_EQ(above.status, 0) << above.err;
+    EXPECT_NE(above.out.find("\"mode\": \"height\", \"distance_m\": 12"), std::string::npos) << above.out;
+    const RunResult single = runQv({"--report", sourcePath("examples/2EL10M.YAG"), "--json"}, dir.path());
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(jsonNumbers(single.out, "gain_dbi").size(), 1u);
+    EXPECT_NE(single.out.find("\"name\": \"mid\""), std::string::npos);
+}
+
+TEST(Tools, BadInputGivesTheProgramsMessage) {
+    ScratchDir dir;
+    dir.write("EMPTY.YAG", "");
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string message;
+        int status;
+    };
+    const std::string broken = sourcePath("tests/cli/data/BROKEN.YAG");
+    const Case cases[] = {
+        {{"--report", "MISSING.YAG"}, {}, "Error in Yagi file", 1},
+        {{"--report", broken}, {}, "Error in Yagi file", 1},
+        {{"--report", "EMPTY.YAG", "--json"}, {}, "Error in Yagi file", 1},
+        {{"--export-nec", broken}, {}, "Error in Yagi file", 1},
+        {{"--report", sourcePath("tests/cli/data/SAMEPOS.YAG")}, {}, "Computation error", 1},
+        {{"--crosscheck", broken}, {}, "Error in Yagi file", 1},
+        {{"--report"}, {}, "usage: qv --report", 2},
+        {{"--report", "A.YAG", "B.YAG"}, {}, "usage: qv --report", 2},
+        {{"--export-nec", "A.YAG", "-o"}, {}, "usage: qv --export-nec", 2},
+        {{"--frobnicate"}, {}, "unknown tool --frobnicate", 2},
+        {{"--crosscheck", sourcePath("examples/2EL10M.YAG")}, {{"QV_NEC2C", "/no/such/nec2c"}}, "QV_NEC2C", 1},
+        {{"--crosscheck", sourcePath("examples/2EL10M.YAG")}, {{"QV_NEC2C", ""}, {"PATH", "/nonexistent"}},
+         "nec2c not found", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        const RunResult run = runQv(c.args, dir.path(), c.env);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(Tools, HelpAndVersion) {
+    ScratchDir dir;
+    const RunResult help = runQv({"--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    for (const char* tool : {"--report", "--optimise", "--export-nec", "--crosscheck", "--version"})
+        EXPECT_NE(help.out.find(tool), std::string::npos) << tool;
+    const RunResult version = runQv({"--version"}, dir.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "QV 5.10\n");
+}
+
+TEST(ReportJson, StringsAreEscapedAndCodePage437IsUtf8) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain", "\"plain\""},
+        {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
+        {std::string("tab\there\x01"), "\"tab\\u0009here\\u0001\""},
+        {std::string("\xEA and \xF8"), "\"\u03A9 and \u00B0\""}, // the ohm and degree signs
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(jsonString(c.in), c.out);
+    }
+}
+
+// The cards of a deck, each as its words.
+std::vector<std::vector<std::string>> cards(const std::string& deck) {
+    std::vector<std::vector<std::string>> out;
+    std::istringstream in(deck);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        std::string word;
+        while (words >> word)
+            w.push_back(word);
+        if (!w.empty())
+            out.push_back(w);
+    }
+    return out;
+}
+
+TEST(ExportNecTool, DeckOfATaperedBandDesign) {
+    ScratchDir dir;
+    const std::string name = copyExample(dir, "3EL20M.YAG");
+    const RunResult run = runQv({"--export-nec", name}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Wrote 3EL20M.NEC (15 wires"), std::string::npos) << run.out;
+    const auto deck = cards(dir.read("3EL20M.NEC"));
+    ASSERT_FALSE(deck.empty());
+    EXPECT_EQ(deck.front()[0], "CM");
+    EXPECT_EQ(deck.back()[0], "EN");
+    int wires = 0;
+    int frequencies = 0;
+    int patterns = 0;
+    std::vector<std::vector<std::string>> ex;
+    std::vector<std::string> centre; // element 2's centre wire: tag 8 (5 wires per element)
+    double radiusOuter = 0.0;
+    for (const auto& c : deck) {
+        if (c[0] == "GW") {
+            ++wires;
+            EXPECT_EQ(c.size(), 10u);
+            if (c[1] == "8")
+                centre = c;
+            if (c[1] == "7")
+                radiusOuter = std::stod(c[9]);
+        }
+        frequencies += c[0] == "FR";
+        patterns += c[0] == "RP";
+        if (c[0] == "EX")
+            ex.push_back(c);
+        EXPECT_NE(c[0], "GN"); // free space
+        if (c[0] == "GE") {
+            EXPECT_EQ(c[1], "0");
+        }
+        if (c[0] == "LD") {
+            EXPECT_EQ(c[1], "5");
+            EXPECT_TRUE(std::abs(std::stod(c[5]) - 1.0 / 4.01e-8) <= 1e-3 / 4.01e-8);
+        }
+    }
+    EXPECT_EQ(wires, 15);
+    EXPECT_EQ(frequencies, 3);
+    EXPECT_EQ(patterns, 3); // one RP card per frequency in the E plane
+    ASSERT_EQ(ex.size(), 1u);
+    ASSERT_EQ(centre.size(), 10u);
+    const int segments = std::stoi(centre[2]);
+    EXPECT_EQ(segments % 2, 1);
+    EXPECT_EQ(ex[0][2], "8");
+    EXPECT_EQ(std::stoi(ex[0][3]), (segments + 1) / 2);
+    // The centre wire covers section 1 on both sides: 72 inches each way, 1.25 inch tube.
+    EXPECT_TRUE(std::abs(std::stod(centre[4]) + 72 * 0.0254) <= 1e-4);
+    EXPECT_TRUE(std::abs(std::stod(centre[7]) - 72 * 0.0254) <= 1e-4);
+    EXPECT_TRUE(std::abs(std::stod(centre[9]) - 0.625 * 0.0254) <= 1e-6);
+    EXPECT_TRUE(std::abs(radiusOuter - 0.5 * 0.0254) <= 1e-6); // tag 7: section 2 of element 2, 1 inch tube
+
+    const RunResult named = runQv({"--export-nec", name, "-o", "other.nec", "--uniform"}, dir.path());
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_NE(named.out.find("Wrote other.nec (3 wires"), std::string::npos) << named.out;
+}
+
+TEST(CrossCheckTool, TextAndJson) {
+    ScratchDir dir;
+    const std::string design = sourcePath("tests/cli/data/THREE.YAG");
+    const RunResult text = runQv({"--crosscheck", design}, dir.path());
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("NEC-2"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Gain dBi"), std::string::npos);
+    EXPECT_NE(text.out.find("No difference is beyond"), std::string::npos) << text.out;
+
+    const RunResult json = runQv({"--crosscheck", design, "--json"}, dir.path());
+    ASSERT_EQ(json.status, 0) << json.err;
+    const std::vector<double> gains = jsonNumbers(json.out, "gain_dbi"); // qv, nec, difference
+    ASSERT_EQ(gains.size(), 3u) << json.out;
+    // The worked example: 7.24 dBi with NEC calibration; nec2c agrees within a few hundredths.
+    EXPECT_TRUE(std::abs(gains[0] - 7.24) <= 0.05) << gains[0];
+    EXPECT_TRUE(std::abs(gains[2]) <= 0.1) << gains[2];
+    EXPECT_NE(json.out.find("\"flagged\": []"), std::string::npos) << json.out;
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,92 @@
+// qv --optimise, run in-process on the bundled examples.
+
+#include "cli/optimise_tool.h"
+#include "analysis/model.h"
+#include "cli/report.h"
+#include "optimiser/recompute.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string example(const char* name) { return std::string(QV_SOURCE_DIR) + "/examples/" + name; }
+
+double meritOfFile(const std::string& path) {
+    std::unique_ptr<Model> model = openToolModel();
+    loadDesignForTool(*model, path);
+    analyseAsAfterLoading(*model);
+    return model->meritValue;
+}
+
+TEST(OptimiseTool, WritesABetterDesignAndReportsBothSets) {
+    const fs::path out = fs::temp_directory_path() / "qv_optimise_tool_test.YAG";
+    fs::remove(out);
+    ::testing::internal::CaptureStdout();
+    const int status = runOptimiseTool({"--optimise", example("6EL2M.YAG"), "-o", out.string(), "--json"});
+    const std::string json = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_EQ(json.rfind("{\"before\": {\"title\"", 0), 0u) << json;
+    EXPECT_NE(json.find("\"after\": {\"title\""), std::string::npos);
+    EXPECT_NE(json.find("\"analyses\": "), std::string::npos);
+    EXPECT_NE(json.find("\"seconds\": "), std::string::npos);
+    EXPECT_TRUE(meritOfFile(out.string()) > meritOfFile(example("6EL2M.YAG")) + 0.1);
+    fs::remove(out);
+}
+
+TEST(OptimiseTool, BadArgumentsAndFilesFailWithAMessage) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"--optimise"}, 2, "usage: qv --optimise"},
+        {{"--optimise", "A.YAG", "B.YAG"}, 2, "usage: qv --optimise"},
+        {{"--optimise", "A.YAG", "-o"}, 2, "usage: qv --optimise"},
+        {{"--optimise", "/nonexistent/NONE.YAG"}, 1, "Error in Yagi file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(runOptimiseTool(c.args), c.status);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
+// A reflector that starts short (its middle tube left out) is shortened by
+// the search; below 0.15 wavelength its line would read back as a diameter
+// line, so the written design must still be the same three elements.
+TEST(OptimiseTool, ShortenedElementsStayReadable) {
+    const fs::path in = fs::temp_directory_path() / "qv_optimise_short_in.YAG";
+    const fs::path out = fs::temp_directory_path() / "qv_optimise_short_out.YAG";
+    std::ofstream(in, std::ios::binary)
+        << "Short reflector\r\n14.000 14.175 14.350 MHz\r\n3 elements, inches\r\n"
+           "   1.25 1.0 0.875\r\n0 72 0 86.125\r\n166.5 72 60 72.875\r\n"
+           "291.375 72 60 64.5\r\n";
+    fs::remove(out);
+    ::testing::internal::CaptureStdout();
+    const int status = runOptimiseTool({"--optimise", in.string(), "-o", out.string()});
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    std::unique_ptr<Model> model = openToolModel();
+    loadDesignForTool(*model, out.string());
+    const Design& d = model->design;
+    EXPECT_EQ(d.elementCount, 3);
+    EXPECT_EQ(d.noteCount, 0);
+    EXPECT_TRUE(d.elements[1].halfLength >= 0.15f * d.wavelength);
+    fs::remove(in);
+    fs::remove(out);
+}
+
+} // namespace
+} // namespace qv
