@@ -3,6 +3,8 @@
 // is reset each time a design file is chosen (runMainSequence), except the
 // file browser's memory of its search directories and last directory.
 
+#include "graphics/main_panel.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -39,21 +41,6 @@ enum class DialogId : int {
 };
 inline constexpr int kDialogCount = 9;
 
-// Scales of the antenna picture and the pattern sketch areas (pixels).
-struct AntennaView {
-    double metresPerRow = 0.0;    // vertical scale v
-    double metresPerColumn = 0.0; // horizontal scale u
-    double boomCentre = 0.0;      // metres, drawn at the screen's middle column
-    int centreRow = 0;            // pixel row of the element centre line
-    // The world window of the picture over the whole screen.
-    double worldLeft = 0.0;
-    double worldRight = 0.0;
-    double worldBottom = 0.0;
-    double worldTop = 0.0;
-    // Sketch area boundaries: Low 0..area[2], Mid area[0]..area[3], High area[1]..maxX.
-    std::array<int, 4> area{91, 316, 404, 629};
-};
-
 // The file browser's memory across calls.
 struct BrowserMemory {
     std::string lastExtension;            // the extension of the last call
@@ -87,7 +74,7 @@ struct LoopState {
     bool fullRedrawRequested = false; // a full-screen display ran: clear the whole screen once
     bool firstRedrawAfterEntry = false; // redraw the status line at the first redraw after an entry
     bool colourRequest = false;    // F5: the Frequency command runs the colour selection
-    bool elevationSketch = false;  // H plane above ground: the sketches are elevation half plots
+    SketchForm sketchForm = SketchForm::Full; // the H plane above ground: elevation half plots
 
     AntennaView view;
     BrowserMemory browser;  // kept when the working state is reset

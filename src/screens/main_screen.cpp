@@ -110,16 +110,16 @@ void pickElement(App& app, int key)
         loop.currentElement = static_cast<std::int16_t>(loop.currentElement <= 1 ? n : loop.currentElement - 1);
     else
         loop.currentElement = static_cast<std::int16_t>(loop.currentElement >= n ? 1 : loop.currentElement + 1);
-    const double place = elementViewFraction(app, loop.currentElement);
+    const double place = elementViewFraction(loop.view, app.design, loop.currentElement);
     if (app.design.band.bandMode() && (place < 0.22 || place > 0.78))
         closeTwoPopups(app); // the menu boxes would cover the element
     else if (app.ui.popupLevel == 0)
         showMenu(app);
     waitTick(app);
-    drawElementLine(app, loop.currentElement, 0);
+    drawElementLine(mainPanel(app), loop.currentElement, 0);
     app.platform.present();
     waitTick(app);
-    drawElementLine(app, loop.currentElement, app.screen.colour ? 7 : 15);
+    drawElementLine(mainPanel(app), loop.currentElement, app.screen.colour ? 7 : 15);
 }
 
 void showMenu(App& app)
@@ -133,7 +133,9 @@ void redrawMainScreen(App& app)
 {
     Display& d = app.display();
     LoopState& loop = app.loop;
-    loop.elevationSketch = app.options.analysisPlane == 0 && app.design.ground.mode == GroundMode::Height;
+    loop.sketchForm = app.options.analysisPlane == 0 && app.design.ground.mode == GroundMode::Height
+                          ? SketchForm::ElevationHalf
+                          : SketchForm::Full;
     const bool twoPages = app.screen.hiRes && d.pageCount() > 1;
     const int hidden = twoPages ? 1 - d.showPage() : d.showPage();
     d.setDrawPage(hidden);
@@ -145,8 +147,8 @@ void redrawMainScreen(App& app)
         d.clearClip(0);
         d.resetClip();
     }
-    drawSketches(app);
-    drawAntenna(app);
+    drawSketches(mainPanel(app));
+    drawAntenna(mainPanel(app));
     drawResults(app);
     d.resetClip();
     // The hidden page holds an older status line: draw it again there.

@@ -97,7 +97,7 @@ void openTradeoffs(App& app) {
     closePopup(app);
 
     if (w.fbRegion != regionAtOpen || form.currentField == 5) {
-        drawRearRegion(app);
+        drawRearRegion(mainPanel(app));
         recomputeFrontToBack(app);
     }
     if (dual) {

@@ -102,7 +102,7 @@ void historyRestore(App& app, int s)
     if (app.loop.currentElement > d.elementCount)
         app.loop.currentElement = d.elementCount;
 
-    setUpAntennaView(app);
+    app.loop.view = antennaViewFor(app.screen, app.design);
     // Figures computed for the design before the restore do not describe this one.
     for (Response& r : app.analysis.responses.response)
         r.valid = 0;

@@ -283,7 +283,7 @@ void runMainSequence(App& app)
         app.loop.designPath = chosen.dir + chosen.name;
         loadDesignFile(app, Platform::resolvePath(app.loop.designPath + app.loop.designExtension));
         prepareAnalysis(app);
-        setUpAntennaView(app);
+        app.loop.view = antennaViewFor(app.screen, app.design);
         resetFixedMarks(app.fixedMarks, app.design);
 
         commandLoop(app);

@@ -78,7 +78,7 @@ protected:
             for (int d = 0; d < kDirections; ++d)
                 rs.sample(f, d) = static_cast<float>(std::pow(10.0, (7.22 + f - 0.5 * d) / 10.0));
         }
-        setUpAntennaView(app);
+        app.loop.view = antennaViewFor(app.screen, app.design);
     }
     std::string row(int r) { return app.display().readBackText()[static_cast<std::size_t>(r - 1)]; }
 };
@@ -133,7 +133,7 @@ TEST_F(PanelTest, BandDesignShowsThreeColumnsAndGroundElevation)
     app.env.dBi = true;
     app.design.ground.mode = GroundMode::Height;
     app.analysis.elevationAngle = 12.5f;
-    app.loop.elevationSketch = false; // E plane above ground: figures from row 5
+    app.loop.sketchForm = SketchForm::Full; // E plane above ground: figures from row 5
     drawResults(app);
     EXPECT_EQ(row(5).substr(9, 11), " 13.900 MHz");
     EXPECT_EQ(row(5).substr(59, 11), " 14.300 MHz");
@@ -149,8 +149,8 @@ TEST_F(PanelTest, BandDesignShowsThreeColumnsAndGroundElevation)
 
 TEST_F(PanelTest, SketchesAndAntennaUseTheirColours)
 {
-    drawSketches(app);
-    drawAntenna(app);
+    drawSketches(mainPanel(app));
+    drawAntenna(mainPanel(app));
     const Display& d = app.display();
     int sketch = 0, antenna = 0;
     const auto& px = d.drawPixels();
@@ -184,11 +184,11 @@ std::pair<int, int> rowsWith(const Display& d, int attribute)
 
 TEST_F(PanelTest, ElevationSketchStaysAboveTheGround)
 {
-    drawSketches(app);
+    drawSketches(mainPanel(app));
     const auto [azimuthTop, azimuthBottom] = rowsWith(app.display(), 1);
     app.display().clearScreen();
-    app.loop.elevationSketch = true;
-    drawSketches(app);
+    app.loop.sketchForm = SketchForm::ElevationHalf;
+    drawSketches(mainPanel(app));
     const auto [top, bottom] = rowsWith(app.display(), 1);
     // Ground line at world y = -0.1 of the sketch window (-1..1 over the work area).
     const int groundRow = static_cast<int>(std::lround((1.0 + 0.1) / 2.0 * app.screen.workAreaBottom));
@@ -200,9 +200,9 @@ TEST_F(PanelTest, ElevationSketchStaysAboveTheGround)
 
 TEST_F(PanelTest, RearRegionIsMarked)
 {
-    drawSketches(app);
+    drawSketches(mainPanel(app));
     app.tradeoffs.fbRegion = 18;
-    drawRearRegion(app);
+    drawRearRegion(mainPanel(app));
     const auto [top, bottom] = rowsWith(app.display(), 4);
     // The rear region (90..180 degrees, from the segment that ends at 90) lies
     // below the sketch centre; that first segment starts 9 rows above it.
@@ -216,7 +216,7 @@ TEST_F(PanelTest, GammaRodStandsBesideTheDrivenElement)
 {
     app.match.type = MatchType::Gamma;
     app.match.rodLength[2] = 0.5f;
-    drawAntenna(app);
+    drawAntenna(mainPanel(app));
     const AntennaView& v = app.loop.view;
     const double xr = 2.5 + 0.05 * 5.1;
     const int x = static_cast<int>(std::lround((xr - v.worldLeft) / v.metresPerColumn));
