@@ -5,7 +5,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/model.h"
-#include "base/tables.h"
+#include "analysis/directions.h"
 
 #include <algorithm>
 #include <cmath>

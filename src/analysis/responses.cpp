@@ -13,7 +13,7 @@
 #include "analysis/fast_trig.h"
 #include "analysis/model.h"
 #include "base/errors.h"
-#include "base/tables.h"
+#include "analysis/directions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +23,8 @@
 namespace qv {
 
 namespace {
+
+constexpr double kTenInvLn10 = 4.3429448190325182765; // 10 / ln 10
 
 constexpr int kPlaneH = 0;
 constexpr int kBacklobePeak = 1;
@@ -130,7 +132,8 @@ bool stopBeforeAnalysis(Model& model) {
     return true;
 }
 
-// Steps 3 to 8 of the analysis: solve, gain, pattern, F/B.
+// One analysis at the current frequency index: the currents, the forward
+// gain and, unless only the forward gain is asked for, the pattern and F/B.
 void analyseBody(Model& model) {
     AnalysisState& s = model.analysis;
     const int f = s.frequencyIndex;

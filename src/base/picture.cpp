@@ -30,7 +30,7 @@ std::string fixedDigits(double value, int decimals, bool& negative) {
         negative = false;
         return "0";
     }
-    // Halves round away from zero, as the old pictures did.
+    // Halves round away from zero.
     const double scale = std::pow(10.0, decimals);
     double magnitude = std::fabs(value);
     if (magnitude * scale < 1e17) {

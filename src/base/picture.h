@@ -34,7 +34,7 @@ std::string formatNumberField(double value, int width, int decimals);
 // a leading "-" when negative, no fill ("14.150", "-0.500").
 std::string formatFixed(double value, int decimals);
 
-// A single-precision number as the old PRINT statement wrote it: a leading
+// A single-precision number in the settings file's form: a leading
 // blank or "-", up to 7 significant digits, no zero before the point, no
 // trailing zeros, exponent form for very large or small values, and a
 // trailing blank (" .3333333 ", " 10 ", "-1.5 ", " 4.01E-08 ").

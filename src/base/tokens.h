@@ -23,7 +23,7 @@ std::string trimBlanks(const std::string& s, const char* blanks = " ");
 // empty.
 std::string nextToken(std::string_view line, int& position);
 
-// The value of a token's leading number, as the old VAL did: optional sign,
+// The value of a token's leading number: optional sign,
 // digits, one point, an optional exponent (E or D); reading stops at the first
 // character that cannot continue the number; nothing readable gives 0.
 double leadingNumber(std::string_view token);

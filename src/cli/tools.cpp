@@ -15,7 +15,7 @@
 #include "analysis/model.h"
 #include "base/errors.h"
 #include "design/settings.h"
-#include "base/tables.h"
+#include "base/version.h"
 
 #include <iostream>
 #include <memory>

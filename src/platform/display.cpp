@@ -5,10 +5,10 @@
 // pixel); the EGA monochrome mode keeps 0..3 (0 black, 1 and 2 normal, 3
 // bright; other non-zero colours show bright, so nothing drawn is invisible).
 //
-// Graphics coordinates follow the old VIEW and WINDOW statements: with a view
-// set, pixel coordinates are relative to the view's top-left corner and all
-// drawing is clipped to it; a world window maps world coordinates onto the
-// view (y upwards unless the window was set with yDown).  Lines carry a 16-bit
+// Graphics coordinates: with a clip rectangle (a view) set, pixel coordinates
+// are relative to the view's top-left corner and all drawing is clipped to
+// it; a world window maps world coordinates onto the view (y upwards unless
+// the window was set with yDown).  Lines carry a 16-bit
 // dash pattern, most significant bit first, restarted for every line; a pixel
 // is drawn where the bit is 1 and left alone where it is 0.
 //

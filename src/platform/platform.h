@@ -111,14 +111,14 @@ public:
     void setCursor(Cell at);
     Cell cursor() const { return m_cursor; }
 
-    // Drawing in pixels (relative to the clip rectangle's origin when a view is set,
-    // as the old VIEW statement did) or in world coordinates of the clip window.
-    void setClip(PixelRect rect);                                   // VIEW
+    // Drawing in pixels (relative to the clip rectangle's origin when a view is
+    // set) or in world coordinates of the clip window.
+    void setClip(PixelRect rect);
     // World window over the clip rectangle: lowerLeft.x is the left edge and
     // upperRight.x the right edge; y grows upwards (lowerLeft.y at the bottom)
     // unless yDown, when lowerLeft.y is the top edge.  A window of zero width
     // or height, or with non-finite corners, is ignored.
-    void setWorld(World lowerLeft, World upperRight, bool yDown = false); // WINDOW [SCREEN]
+    void setWorld(World lowerLeft, World upperRight, bool yDown = false);
     void resetClip();                                               // whole screen, no world window
     PixelRect clipRect() const { return m_clip; }
     void point(Pixel p, int attribute);

@@ -13,7 +13,7 @@
 #include "platform/platform.h"
 #include "app/app.h"
 #include "ui/keys.h"
-#include "base/tables.h"
+#include "base/version.h"
 #include "base/tokens.h"
 
 #include <algorithm>

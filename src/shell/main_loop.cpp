@@ -88,10 +88,13 @@ void notesCommand(App& app)
     closePopup(app);
 }
 
-// Where a pass through the loop entry starts.
+// Where a pass through the loop entry starts: with the recomputation of what
+// the last command invalidated, with the menu, or with the status line only.
 enum class EntryStep { Recompute, Menu, Status };
 
-// The loop entry, steps 1 to 8; returns the key to run (0 when none is pending).
+// The loop entry: recomputes what the last command invalidated (responses,
+// match re-tuning, merit, history), shows the menu and the status line;
+// returns the key to run next (0 when none is pending).
 int loopEntry(App& app, EntryStep from)
 {
     LoopState& loop = app.loop;
@@ -146,14 +149,8 @@ bool isMenuFirstKey(int key)
     }
 }
 
-bool isCommandLetter(int key)
-{
-    return key < 128 && key > 0 && std::string_view("gtfovsebmaruzpqhn").find(static_cast<char>(key)) !=
-                                       std::string_view::npos;
-}
-
 // What the key loop does after a key.
-enum class Next { LoopEntry, StepSix, AfterPick, WaitKey, OtherDesign };
+enum class Next { LoopEntry, MenuAndStatus, StatusOnly, WaitKey, OtherDesign };
 
 Next dispatch(App& app, int key)
 {
@@ -164,13 +161,13 @@ Next dispatch(App& app, int key)
         loop.menuRedrawRequested = true;
         redrawMainScreen(app);
         flushKeys(app);
-        return Next::StepSix;
+        return Next::MenuAndStatus;
     }
     if (key == Key::Left || key == Key::Right) {
         // The pick has just shown or closed the menu for the element's place;
         // showing it again at the loop entry would cover the element.
         pickElement(app, key);
-        return Next::AfterPick;
+        return Next::StatusOnly;
     }
     if (key == Key::F10 && app.screen.hiRes) {
         if (app.ui.printScreenHook)
@@ -238,9 +235,9 @@ LoopExit commandLoop(App& app)
         int key = 0;
         if (next == Next::LoopEntry)
             key = loopEntry(app, EntryStep::Recompute);
-        else if (next == Next::StepSix)
+        else if (next == Next::MenuAndStatus)
             key = loopEntry(app, EntryStep::Menu);
-        else if (next == Next::AfterPick)
+        else if (next == Next::StatusOnly)
             key = loopEntry(app, EntryStep::Status);
         if (key == 0) {
             app.platform.present();

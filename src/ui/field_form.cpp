@@ -23,7 +23,7 @@
 #include "app/app.h"
 #include "base/picture.h"
 #include "ui/popup.h"
-#include "base/tables.h"
+#include "ui/characters.h"
 #include "base/tokens.h"
 
 #include <algorithm>

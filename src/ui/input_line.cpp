@@ -4,7 +4,7 @@
 #include "ui/input_line.h"
 
 #include "app/app.h"
-#include "base/tables.h"
+#include "ui/characters.h"
 #include "ui/keys.h"
 
 namespace qv {

@@ -1,7 +1,6 @@
 #include "ui/keys.h"
 
 #include "app/app.h"
-#include "base/tables.h"
 
 #include <cctype>
 
@@ -38,6 +37,10 @@ bool isCommandKey(const App& app) {
 }
 
 } // namespace
+
+bool isCommandLetter(KeyCode key) {
+    return key > 0 && key < 128 && kHotKeys.find(static_cast<char>(key)) != std::string_view::npos;
+}
 
 KeyCode keyCodeOf(std::string_view raw) {
     if (raw.empty()) return Key::None;

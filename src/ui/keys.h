@@ -39,6 +39,11 @@ inline constexpr KeyCode Ins = 1082;
 inline constexpr KeyCode Del = 1083;
 } // namespace Key
 
+// The menu bar's command letters.
+inline constexpr std::string_view kHotKeys{"gtfovsebmaruzpqhn"};
+// True for a key code that is one of the command letters.
+bool isCommandLetter(KeyCode key);
+
 // The code of a raw key text: "" -> 0, one character -> its lower-cased code,
 // NUL + scan code -> 1000 + scan code.  Also turns a pendingCommand back into
 // the key code the command loop dispatches.

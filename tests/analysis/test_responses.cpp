@@ -4,7 +4,7 @@
 // running search, swapTrial and the frequency ranges.
 
 #include "support/analysis_fixture.h"
-#include "base/tables.h"
+#include "analysis/directions.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +222,7 @@ TEST(AnalysisModes, WhatEachEntryPointComputes) {
 // The observer of the analyses: a count per analysis, and while a search runs
 // one key check before it that may stop it.
 struct CheckingObserver : EngineObserver {
-    explicit CheckingObserver(KeyCheck answer) : answer(answer) {}
+    explicit CheckingObserver(KeyCheck reply) : answer(reply) {}
     void analysisCounted(const Model&) override { ++counted; }
     KeyCheck checkKey(Model&) override {
         ++checks;

@@ -3,7 +3,7 @@
 
 #include "support/analysis_fixture.h"
 #include "base/errors.h"
-#include "base/tables.h"
+#include "analysis/directions.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +148,17 @@ TEST(PrepareAnalysis, LossesEnterTheSolution) {
     analyseMid(*fx.model);
     EXPECT_TRUE(fx.response(kFrequencyMid).resistance > lossless.resistance);
     EXPECT_TRUE(fx.response(kFrequencyMid).gain < lossless.gain);
+}
+
+TEST(Directions, TablesAreMirroredAndComplete) {
+    for (int i = 0; i <= 36; ++i) {
+        EXPECT_EQ(angularWeight[static_cast<std::size_t>(i)], angularWeight[static_cast<std::size_t>(36 - i)]);
+        const float s = directionSin[static_cast<std::size_t>(i)];
+        const float c = directionCos[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(std::abs(s * s + c * c - 1.0f) <= 1e-6f);
+    }
+    EXPECT_EQ(angularWeight[18], 0.0f);
+    EXPECT_EQ(angularWeight[0], 1.0f);
 }
 
 } // namespace

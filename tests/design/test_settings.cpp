@@ -74,14 +74,14 @@ TEST_F(SettingsTest, WrittenFormIsTwentyNumbersThenSixtyFourPaletteLines) {
     const std::string firstLine = " 1  1  1  1  1  1  1  1  1  1  1  0  .5  .25  .3333333  10  20  1.5  0  1 \r\n";
     ASSERT_GE(text.size(), firstLine.size());
     EXPECT_EQ(text.substr(0, firstLine.size()), firstLine);
-    std::string palettes = text.substr(firstLine.size());
-    EXPECT_EQ(palettes.substr(0, 20), " 8 \r\n 36 \r\n 27 \r\n 63");
+    std::string paletteLines = text.substr(firstLine.size());
+    EXPECT_EQ(paletteLines.substr(0, 20), " 8 \r\n 36 \r\n 27 \r\n 63");
     int lines = 0;
-    for (std::size_t p = palettes.find("\r\n"); p != std::string::npos; p = palettes.find("\r\n", p + 2)) {
+    for (std::size_t p = paletteLines.find("\r\n"); p != std::string::npos; p = paletteLines.find("\r\n", p + 2)) {
         ++lines;
     }
     EXPECT_EQ(lines, 64);
-    EXPECT_NE(palettes.find("\r\n-1 \r\n"), std::string::npos);
+    EXPECT_NE(paletteLines.find("\r\n-1 \r\n"), std::string::npos);
 }
 
 TEST_F(SettingsTest, SaveThenLoadGivesTheSameSettings) {

@@ -2,7 +2,6 @@
 // the program's end when no graphics mode can be entered.
 #include "support/ui_fixture.h"
 
-#include "base/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -76,24 +75,6 @@ TEST(Startup, ExitProgramClearsTheScreenRestoresThePaletteAndEndsWithZero) {
     HeadlessPlatform fresh("", ScriptEnd::Throw, Adapter::Ega);
     fresh.enterMode(VideoMode::Ega);
     EXPECT_EQ(d.paletteEntry(1), fresh.display().paletteEntry(1));
-}
-
-TEST(Startup, TablesAreMirroredAndComplete) {
-    for (int i = 0; i <= 36; ++i) {
-        EXPECT_EQ(angularWeight[static_cast<std::size_t>(i)],
-                  angularWeight[static_cast<std::size_t>(36 - i)]);
-        const float s = directionSin[static_cast<std::size_t>(i)];
-        const float c = directionCos[static_cast<std::size_t>(i)];
-        EXPECT_TRUE(std::abs(s * s + c * c - 1.0f) <= 1e-6f);
-    }
-    EXPECT_EQ(angularWeight[18], 0.0f);
-    EXPECT_EQ(angularWeight[0], 1.0f);
-    // The colour order visits each of the 64 colours once.
-    std::array<int, 64> seen{};
-    for (auto c : kColourOrder)
-        ++seen[static_cast<std::size_t>(c)];
-    for (int n : seen)
-        EXPECT_EQ(n, 1);
 }
 
 struct RunResult {

@@ -1,4 +1,4 @@
-#include "base/tables.h"
+#include "analysis/directions.h"
 
 #include <cmath>
 
