@@ -47,8 +47,8 @@ struct Bench {
         }
         d.band = {143.0f, 144.0f, 145.0f, 144.0f, false};
         if (ground) d.ground = {GroundMode::Height, static_cast<float>(1.5 * lambda)};
-        app->options.calibration = 1;
-        app->options.conductorLosses = 1;
+        app->options.calibration = Calibration::Nec;
+        app->options.conductorLosses = ConductorLosses::Yes;
         app->tradeoffs.frontToBackShare = 0.3333f;
         app->tradeoffs.fbRegion = 18;
         prepareAnalysis(*app);

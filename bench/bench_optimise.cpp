@@ -40,7 +40,8 @@ struct OptimiseBench {
     explicit OptimiseBench(const Case& c) {
         Model& a = *app;
         computeTradeoffFactors(a.tradeoffs);
-        a.options.optimizationFrequency = c.shape == Shape::WholeBand ? 1 : 0;
+        a.options.optimizationFrequency =
+            c.shape == Shape::WholeBand ? OptimizationFrequency::All : OptimizationFrequency::Middle;
         loadDesignForTool(a, std::string(QV_SOURCE_DIR) + "/examples/" + c.file);
         if (c.shape == Shape::SingleFrequency) {
             a.design.band.low = 0.0f;

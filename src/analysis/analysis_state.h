@@ -111,8 +111,8 @@ struct SolverCacheSlot {
     bool filled = false;
     double frequency = 0.0;
     std::int16_t elementCount = 0;
-    std::int16_t calibration = -1;
-    std::int16_t conductorLosses = -1;
+    Calibration calibration = Calibration::Mininec; // meaningful once filled
+    ConductorLosses conductorLosses = ConductorLosses::No;
     GroundMode groundMode = GroundMode::FreeSpace;
     float groundDistance = 0.0f;
     std::array<float, kMaxElements + 1> position{};

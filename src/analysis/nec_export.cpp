@@ -214,7 +214,7 @@ NecDeck buildNecDeck(const Model& model, const NecExportOptions& options) {
     // Directions.
     const double elevation = elevationOf(model);
     deck.forward = {90.0 - elevation, 0.0};
-    const bool hPlane = model.options.analysisPlane == 0;
+    const bool hPlane = model.options.analysisPlane ==AnalysisPlane::H;
     for (int d = 0; d <= 36; ++d) {
         auto& direction = deck.pattern[static_cast<std::size_t>(d)];
         if (hPlane)
@@ -239,7 +239,7 @@ NecDeck buildNecDeck(const Model& model, const NecExportOptions& options) {
                     static_cast<double>(design.ground.distance)));
     card(format("CM %s tubing, %d wires, %d segments, %s plane, losses %s",
                 options.tubing == NecTubing::Physical ? "physical" : "equivalent uniform", deck.wireCount,
-                deck.segmentCount, hPlane ? "H" : "E", model.options.conductorLosses == 1 ? "on" : "off"));
+                deck.segmentCount, hPlane ? "H" : "E", model.options.conductorLosses ==ConductorLosses::Yes ? "on" : "off"));
     card("CE");
     for (const Wire& w : wires)
         card(format("GW %d %d %.6f %.6f %.6f %.6f %.6f %.6f %.7f", w.tag, w.segments, w.x, w.y1, w.z, w.x, w.y2, w.z,
@@ -247,7 +247,7 @@ NecDeck buildNecDeck(const Model& model, const NecExportOptions& options) {
     card(groundMode == GroundMode::Height ? "GE 1" : "GE 0");
     if (groundMode == GroundMode::Height)
         card("GN 1");
-    if (model.options.conductorLosses == 1) {
+    if (model.options.conductorLosses ==ConductorLosses::Yes) {
         const double rho = static_cast<double>(design.resistivity) *
                            (design.permeability > 0.0f ? static_cast<double>(design.permeability) : 1.0);
         if (!(rho > 0.0))

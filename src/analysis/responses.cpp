@@ -26,9 +26,6 @@ namespace {
 
 constexpr double kTenInvLn10 = 4.3429448190325182765; // 10 / ln 10
 
-constexpr int kPlaneH = 0;
-constexpr int kBacklobePeak = 1;
-constexpr int kOptimiseAll = 1;
 
 // Element terms of the far-field sum for the current solution.
 struct FarFieldTerms {
@@ -97,7 +94,7 @@ void directionPowers(AnalysisState& s, const FarFieldTerms& t, int firstSlot, co
 // Gain from |A|^2 for a direction with the given sine, in the analysis plane.
 double gainFromPower(const Model& model, double power, double sinD, int direction) {
     const AnalysisState& s = model.analysis;
-    if (model.options.analysisPlane != kPlaneH)
+    if (model.options.analysisPlane != AnalysisPlane::H)
         return double(s.eFactor[static_cast<std::size_t>(direction)]) * power * s.gainScale;
     double g = power / double(s.powerReference);
     const double k = s.wavenumber;
@@ -141,7 +138,7 @@ void analyseBody(Model& model) {
     if (f == kFrequencyMatch) return;
 
     const double k = s.wavenumber;
-    const bool hPlane = model.options.analysisPlane == kPlaneH;
+    const bool hPlane = model.options.analysisPlane == AnalysisPlane::H;
     if (!(s.powerReference != 0.0f)) raiseError(ErrorCondition::Computation, "zero input power");
     s.gainScale = 1.0 / double(s.powerReference);
     s.effectiveWavenumber = k;
@@ -187,7 +184,7 @@ void analyseBody(Model& model) {
     double powers[kDirections];
     for (int d = 0; d < count; ++d) cosD[d] = directionCos[static_cast<std::size_t>(first + d)];
     directionPowers(s, terms, first, cosD, count, powers);
-    const bool peak = model.options.backlobeMeasure == kBacklobePeak;
+    const bool peak = model.options.backlobeMeasure == BacklobeMeasure::Peak;
     double sum = 0.0;
     for (int i = 0; i < count; ++i) {
         const int d = first + i;
@@ -268,7 +265,7 @@ int rearRegionStart(const Model& model) {
 float frontToBackFromSamples(Model& model, int frequencyIndex) {
     const Response& resp = model.analysis.responses.response[static_cast<std::size_t>(frequencyIndex)];
     const int nBack = rearRegionStart(model);
-    const bool peak = model.options.backlobeMeasure == kBacklobePeak;
+    const bool peak = model.options.backlobeMeasure == BacklobeMeasure::Peak;
     double sum = 0.0;
     for (int d = nBack; d < kDirections; ++d) {
         const double g = model.analysis.responses.sample(frequencyIndex, d);
@@ -308,7 +305,7 @@ void matchFromMid(Model& model) {
 void selectFrequencyRanges(Model& model) {
     AnalysisState& s = model.analysis;
     const bool band = model.design.band.bandMode();
-    s.optimiseAll = band && model.options.optimizationFrequency == kOptimiseAll;
+    s.optimiseAll = band && model.options.optimizationFrequency == OptimizationFrequency::All;
     s.displayRange = band ? FrequencyRange{kFrequencyLow, kFrequencyHigh} : FrequencyRange{kFrequencyMid, kFrequencyMid};
     if (s.optimiseAll) {
         s.optimiseRange = FrequencyRange{kFrequencyLow, kFrequencyHigh};
@@ -321,7 +318,7 @@ void selectFrequencyRanges(Model& model) {
 double shownFrontToBack(const Model& model, int f)
 {
     const Response& r = model.analysis.responses.response[static_cast<std::size_t>(f)];
-    if (model.options.backlobeMeasure == 0)
+    if (model.options.backlobeMeasure ==BacklobeMeasure::Average)
         return r.frontToBack;
     const int nBack = rearRegionStart(model);
     double worst = 0.0;

@@ -42,13 +42,11 @@ namespace {
 
 constexpr double kTwoPi = 6.283185;
 constexpr double kPi = 3.141593;
-constexpr int kCalibrationNec = 1;
-constexpr int kLossesYes = 1;
 
 [[noreturn]] void computationError(const char* what) { raiseError(ErrorCondition::Computation, what); }
 
-bool necCalibration(const Model& model) { return model.options.calibration == kCalibrationNec; }
-bool lossesOn(const Model& model) { return model.options.conductorLosses == kLossesYes; }
+bool necCalibration(const Model& model) { return model.options.calibration == Calibration::Nec; }
+bool lossesOn(const Model& model) { return model.options.conductorLosses == ConductorLosses::Yes; }
 
 // Self impedance of a wire of half-length h and radius a at wavenumber k,
 // before calibration, with the sine and cosine integral coefficients of state.

@@ -112,7 +112,7 @@ CrossFigures necFigures(const NecDeck& deck, const NecFrequencyResult& result, i
 }
 
 CrossCheck runCrossCheck(Model& app, const std::string& program) {
-    app.options.calibration = 1; // NEC
+    app.options.calibration = Calibration::Nec; // NEC
     invalidateSolverCache(app);
     analyseAsAfterLoading(app);
 

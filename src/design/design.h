@@ -93,20 +93,34 @@ struct Design {
     std::int32_t analysisCount = 0;
 };
 
-// Each field holds the 0-based index of the chosen alternative.
+// The choices of the Options dialog.  Each value is the choice's 0-based
+// place in its list, as the settings file stores it.
+enum class AnalysisPlane : std::int16_t { H, E };
+enum class ConductorLosses : std::int16_t { No, Yes };
+enum class AllowLongerElements : std::int16_t { No, Yes };
+enum class AllowLongerBoom : std::int16_t { Yes, No };
+enum class MonotonicDirectors : std::int16_t { Yes, No };
+enum class OptimizationFrequency : std::int16_t { Middle, All };
+enum class BacklobeMeasure : std::int16_t { Average, Peak };
+enum class Calibration : std::int16_t { Mininec, Nec };
+enum class CurrentProfile : std::int16_t { Off, On };
+enum class TaperedOutputFile : std::int16_t { No, Yes };
+// The taper corrections ("Tapering").
+enum class TaperMethod : std::int16_t { W6QHS, W2PV, ModW2PV };
+
 struct AnalysisOptions {
-    std::int16_t analysisPlane = 1;         // H, E
-    std::int16_t conductorLosses = 1;       // No, Yes
-    std::int16_t allowLongerElements = 1;   // No, Yes
-    std::int16_t allowLongerBoom = 1;       // Yes, No
-    std::int16_t monotonicDirectors = 1;    // Yes, No
-    std::int16_t optimizationFrequency = 1; // Middle, All
-    std::int16_t backlobeMeasure = 1;       // Average, Peak
-    std::int16_t calibration = 1;           // MININEC, NEC
-    std::int16_t currentProfile = 1;        // Off, On
-    std::int16_t taperedOutputFile = 1;     // No, Yes
-    std::int16_t tapering = 2;              // W6QHS, W2PV, Mod W2PV
-    std::int16_t units = 4;                 // UnitCode
+    AnalysisPlane analysisPlane = AnalysisPlane::E;
+    ConductorLosses conductorLosses = ConductorLosses::Yes;
+    AllowLongerElements allowLongerElements = AllowLongerElements::Yes;
+    AllowLongerBoom allowLongerBoom = AllowLongerBoom::No;
+    MonotonicDirectors monotonicDirectors = MonotonicDirectors::No;
+    OptimizationFrequency optimizationFrequency = OptimizationFrequency::All;
+    BacklobeMeasure backlobeMeasure = BacklobeMeasure::Peak;
+    Calibration calibration = Calibration::Nec;
+    CurrentProfile currentProfile = CurrentProfile::On;
+    TaperedOutputFile taperedOutputFile = TaperedOutputFile::Yes;
+    TaperMethod tapering = TaperMethod::ModW2PV;
+    UnitCode units = UnitCode::Inches;
 };
 
 struct TradeoffWeights {

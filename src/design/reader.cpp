@@ -329,16 +329,16 @@ void readDesignFile(DesignContext& context, std::istream& in) {
     try {
         readDesignBody(context, in);
     } catch (const QvError& error) {
-        setUnits(context, context.options.units);
+        setUnits(context, static_cast<int>(context.options.units));
         if (error.condition() == ErrorCondition::DesignFile) {
             throw;
         }
         throw QvError(ErrorCondition::DesignFile, {}, error.detail());
     } catch (const std::exception& error) {
-        setUnits(context, context.options.units);
+        setUnits(context, static_cast<int>(context.options.units));
         throw QvError(ErrorCondition::DesignFile, {}, error.what());
     }
-    setUnits(context, context.options.units);
+    setUnits(context, static_cast<int>(context.options.units));
 }
 
 void loadDesignFile(DesignContext& context, const std::string& path) {

@@ -106,16 +106,16 @@ void readSettingsText(DesignContext& app, Palettes& palettesOut, const std::stri
     NumberStream in(text);
     AnalysisOptions& o = app.options;
     TradeoffWeights& t = app.tradeoffs;
-    o.calibration = readInt(in, 0, 1);
-    o.tapering = readInt(in, 0, 2);
-    o.conductorLosses = readInt(in, 0, 1);
-    o.allowLongerElements = readInt(in, 0, 1);
-    o.allowLongerBoom = readInt(in, 0, 1);
-    o.optimizationFrequency = readInt(in, 0, 1);
-    o.currentProfile = readInt(in, 0, 1);
-    o.analysisPlane = readInt(in, 0, 1);
-    o.backlobeMeasure = readInt(in, 0, 1);
-    o.taperedOutputFile = readInt(in, 0, 1);
+    o.calibration = static_cast<Calibration>(readInt(in, 0, 1));
+    o.tapering = static_cast<TaperMethod>(readInt(in, 0, 2));
+    o.conductorLosses = static_cast<ConductorLosses>(readInt(in, 0, 1));
+    o.allowLongerElements = static_cast<AllowLongerElements>(readInt(in, 0, 1));
+    o.allowLongerBoom = static_cast<AllowLongerBoom>(readInt(in, 0, 1));
+    o.optimizationFrequency = static_cast<OptimizationFrequency>(readInt(in, 0, 1));
+    o.currentProfile = static_cast<CurrentProfile>(readInt(in, 0, 1));
+    o.analysisPlane = static_cast<AnalysisPlane>(readInt(in, 0, 1));
+    o.backlobeMeasure = static_cast<BacklobeMeasure>(readInt(in, 0, 1));
+    o.taperedOutputFile = static_cast<TaperedOutputFile>(readInt(in, 0, 1));
     app.dualOptions.variableSpacing = readInt(in, 0, 1);
     app.dualOptions.optimisePhasingZ = readInt(in, 0, 1);
     t.gainShare = readSingle(in);
@@ -124,8 +124,8 @@ void readSettingsText(DesignContext& app, Palettes& palettesOut, const std::stri
     t.minimumZ = readSingle(in);
     t.fbRegion = readInt(in, 1, 36);
     t.flatness = readSingle(in);
-    o.units = readInt(in, 0, 5);
-    o.monotonicDirectors = readInt(in, 0, 1);
+    o.units = static_cast<UnitCode>(readInt(in, 0, 5));
+    o.monotonicDirectors = static_cast<MonotonicDirectors>(readInt(in, 0, 1));
     Palettes palettes;
     for (auto& table : palettes.table) {
         for (int& entry : table) {
@@ -134,6 +134,9 @@ void readSettingsText(DesignContext& app, Palettes& palettesOut, const std::stri
     }
     palettesOut = palettes;
 }
+
+// The place of a choice in its list, as the file stores it.
+template <class Choice> int index(Choice choice) { return static_cast<int>(choice); }
 
 std::string printInt(int value) { return formatPrintNumber(static_cast<float>(value)); }
 
@@ -168,9 +171,10 @@ void saveSettings(const DesignContext& app, const Palettes& palettes) {
     const AnalysisOptions& o = app.options;
     const TradeoffWeights& t = app.tradeoffs;
     std::string text;
-    for (int v : {o.calibration, o.tapering, o.conductorLosses, o.allowLongerElements, o.allowLongerBoom,
-                  o.optimizationFrequency, o.currentProfile, o.analysisPlane, o.backlobeMeasure,
-                  o.taperedOutputFile, app.dualOptions.variableSpacing, app.dualOptions.optimisePhasingZ}) {
+    for (int v : {index(o.calibration), index(o.tapering), index(o.conductorLosses), index(o.allowLongerElements),
+                  index(o.allowLongerBoom), index(o.optimizationFrequency), index(o.currentProfile),
+                  index(o.analysisPlane), index(o.backlobeMeasure), index(o.taperedOutputFile),
+                  int{app.dualOptions.variableSpacing}, int{app.dualOptions.optimisePhasingZ}}) {
         text += printInt(v);
     }
     for (float v : {t.gainShare, t.frontToBackShare, t.swrShare, t.minimumZ}) {
@@ -178,8 +182,8 @@ void saveSettings(const DesignContext& app, const Palettes& palettes) {
     }
     text += printInt(t.fbRegion);
     text += formatPrintNumber(t.flatness);
-    text += printInt(o.units);
-    text += printInt(o.monotonicDirectors);
+    text += printInt(index(o.units));
+    text += printInt(index(o.monotonicDirectors));
     text += "\r\n";
     for (const auto& table : palettes.table) {
         for (int entry : table) {

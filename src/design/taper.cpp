@@ -168,11 +168,7 @@ void deriveEquivalent(DesignContext& context, int element) {
     if (element < 1 || element > kMaxElements) {
         raiseError(ErrorCondition::Internal, "element out of range");
     }
-    int method = context.options.tapering;
-    if (method < 0 || method > 2) {
-        method = 2;
-    }
-    deriveEquivalent(context.design.elements[static_cast<std::size_t>(element)], static_cast<TaperMethod>(method),
+    deriveEquivalent(context.design.elements[static_cast<std::size_t>(element)], context.options.tapering,
                      context.design.wavelength);
 }
 

@@ -196,7 +196,7 @@ std::string buildFileText(DesignContext& context, const std::string& path, bool 
     const int n = std::clamp<int>(d.elementCount, 0, kMaxElements);
 
     UntaperedOutput untapered{context};
-    if (context.options.taperedOutputFile == 1) {
+    if (context.options.taperedOutputFile ==TaperedOutputFile::Yes) {
         for (int e = 1; e <= n; ++e) {
             fitTaperToHalfLength(context, e);
         }

@@ -267,7 +267,7 @@ void drawAntenna(const MainPanel& p)
         line(p1, 0, pn, 0);
     }
 
-    if (p.model.options.currentProfile == 1) {
+    if (p.model.options.currentProfile ==CurrentProfile::On) {
         const CurrentSolution& cs = p.model.analysis.currents;
         double m = 0.0;
         std::array<double, kMaxElements + 1> mag{};

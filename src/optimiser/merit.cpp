@@ -58,7 +58,7 @@ double meritOf(const TradeoffWeights& weights, MeritForm form, const MeritFigure
 }
 
 bool wholeBandOptimisation(const Model& model) {
-    return model.options.optimizationFrequency == 1 && model.design.band.bandMode();
+    return model.options.optimizationFrequency ==OptimizationFrequency::All && model.design.band.bandMode();
 }
 
 void evaluateMerit(Model& model) {

@@ -188,9 +188,9 @@ void applyTrialStep(Model& model, SearchState& st) {
     Design& d = model.design;
     const int n = d.elementCount;
     const float s = st.stepScale;
-    const bool longerElements = model.options.allowLongerElements == 1;
-    const bool longerBoom = model.options.allowLongerBoom == 0;
-    const bool monotonic = model.options.monotonicDirectors == 0;
+    const bool longerElements = model.options.allowLongerElements ==AllowLongerElements::Yes;
+    const bool longerBoom = model.options.allowLongerBoom ==AllowLongerBoom::Yes;
+    const bool monotonic = model.options.monotonicDirectors ==MonotonicDirectors::Yes;
     const int firstChecked = d.dualDriven ? 5 : 4; // directors after the first
     // Two driven elements at a fixed spacing move as one: a correction that
     // moves one of them moves the other by the same amount.

@@ -133,7 +133,7 @@ void redrawMainScreen(App& app)
 {
     Display& d = app.display();
     LoopState& loop = app.loop;
-    loop.sketchForm = app.options.analysisPlane == 0 && app.design.ground.mode == GroundMode::Height
+    loop.sketchForm = app.options.analysisPlane ==AnalysisPlane::H && app.design.ground.mode == GroundMode::Height
                           ? SketchForm::ElevationHalf
                           : SketchForm::Full;
     const bool twoPages = app.screen.hiRes && d.pageCount() > 1;

@@ -156,7 +156,7 @@ Next dispatch(App& app, int key)
 {
     LoopState& loop = app.loop;
     const std::string raw = app.ui.keyText;
-    if ((key == Key::Up || key == Key::Down) && app.options.currentProfile == 1) {
+    if ((key == Key::Up || key == Key::Down) && app.options.currentProfile ==CurrentProfile::On) {
         loop.currentScale = key == Key::Up ? loop.currentScale * 1.1f : loop.currentScale / 1.1f;
         loop.menuRedrawRequested = true;
         redrawMainScreen(app);

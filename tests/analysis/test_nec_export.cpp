@@ -58,7 +58,7 @@ protected:
         }
         d.band = {0.0f, 14.0f, 0.0f, 14.0f, false};
         d.wavelength = 299.8f / 14.0f;
-        app->options.conductorLosses = 0;
+        app->options.conductorLosses = ConductorLosses::No;
     }
 };
 
@@ -108,8 +108,8 @@ TEST_F(NecDeckTest, AboveGroundStackedDualDrivenAndLosses) {
         app->design.phasingLineZ = 230.0f;
         app->design.resistivity = 4.0e-8f;
         app->design.permeability = 2.0f;
-        app->options.conductorLosses = c.losses;
-        app->options.analysisPlane = c.plane;
+        app->options.conductorLosses = static_cast<ConductorLosses>(c.losses);
+        app->options.analysisPlane = static_cast<AnalysisPlane>(c.plane);
         app->analysis.elevationAngle = c.mode == GroundMode::Height ? 12.0f : 0.0f;
         const NecDeck deck = buildNecDeck(*app);
         const auto wires = cardsOf(deck.text, "GW");

@@ -27,8 +27,8 @@ TEST(WorkedExample, ThreeElementsAtFourteenMegahertz) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.calibration * 10 + c.measure);
         AnalysisFixture fx;
-        fx.model->options.calibration = static_cast<std::int16_t>(c.calibration);
-        fx.model->options.backlobeMeasure = static_cast<std::int16_t>(c.measure);
+        fx.model->options.calibration = static_cast<Calibration>(c.calibration);
+        fx.model->options.backlobeMeasure = static_cast<BacklobeMeasure>(c.measure);
         fx.workedExample();
         analyseMid(*fx.model);
         const Response& r = fx.response(kFrequencyMid);
@@ -44,7 +44,7 @@ TEST(WorkedExample, ThreeElementsAtFourteenMegahertz) {
 double plainGain(Model& app, int d, bool horizon) {
     const AnalysisState& s = app.analysis;
     const double k = s.wavenumber;
-    const bool hPlane = app.options.analysisPlane == 0;
+    const bool hPlane = app.options.analysisPlane ==AnalysisPlane::H;
     const GroundMode mode = app.design.ground.mode;
     const double dist = app.design.ground.distance;
     double sinD = directionSin[static_cast<std::size_t>(d)];
@@ -87,7 +87,7 @@ TEST(Pattern, SamplesFollowThePlainFarFieldSum) {
         AnalysisFixture fx;
         fx.setElements(test::yagiElements(9, 14.2));
         fx.setBand(14.0, 14.2, 14.35);
-        fx.model->options.analysisPlane = static_cast<std::int16_t>(c.plane);
+        fx.model->options.analysisPlane = static_cast<AnalysisPlane>(c.plane);
         fx.model->design.ground = {c.mode, static_cast<float>(c.distance)};
         fx.state().elevationAngle = 12.0f;
         prepareAnalysis(*fx.model);
@@ -127,7 +127,7 @@ TEST(Pattern, EPlaneFreeSpaceForwardGainEqualsHPlane) {
     prepareAnalysis(*fx.model);
     analyseMid(*fx.model);
     const float hGain = fx.response(kFrequencyMid).gain;
-    fx.model->options.analysisPlane = 1;
+    fx.model->options.analysisPlane = AnalysisPlane::E;
     analyseMid(*fx.model);
     EXPECT_TRUE(std::fabs(fx.response(kFrequencyMid).gain - hGain) <= 1e-4f);
     EXPECT_EQ(fx.state().responses.sample(kFrequencyMid, 18), 0.0f); // along the elements
@@ -144,18 +144,18 @@ TEST(FrontToBack, RegionAndMeasure) {
     // Region 180: the ratio to the single direction straight back, for either measure.
     const double back = fx.state().responses.sample(kFrequencyMid, 36);
     EXPECT_TRUE(std::fabs(r.frontToBack - (r.gain - 10.0 * std::log10(back))) <= 1e-4);
-    fx.model->options.backlobeMeasure = 1;
+    fx.model->options.backlobeMeasure = BacklobeMeasure::Peak;
     EXPECT_TRUE(std::fabs(frontToBackFromSamples(*fx.model, kFrequencyMid) - r.frontToBack) <= 1e-4f);
 
     // Region 90 averages the 19 directions 90..180 degrees.
     fx.model->tradeoffs.fbRegion = 18;
-    fx.model->options.backlobeMeasure = 0;
+    fx.model->options.backlobeMeasure = BacklobeMeasure::Average;
     analyseMid(*fx.model);
     double sum = 0.0;
     for (int d = 18; d <= 36; ++d) sum += fx.state().responses.sample(kFrequencyMid, d);
     EXPECT_TRUE(std::fabs(r.frontToBack - (r.gain - 10.0 * std::log10(sum / 19.0))) <= 1e-4);
     const float average = r.frontToBack;
-    fx.model->options.backlobeMeasure = 1;
+    fx.model->options.backlobeMeasure = BacklobeMeasure::Peak;
     analyseMid(*fx.model);
     EXPECT_TRUE(r.frontToBack < average); // the fourth-power mean leans on the biggest lobe
     EXPECT_TRUE(std::fabs(frontToBackFromSamples(*fx.model, kFrequencyMid) - r.frontToBack) <= 1e-4f);
@@ -163,7 +163,7 @@ TEST(FrontToBack, RegionAndMeasure) {
     // A flat rear pattern: both measures agree.
     for (int d = 18; d <= 36; ++d) fx.state().responses.sample(kFrequencyMid, d) = 0.02f;
     const float peak = frontToBackFromSamples(*fx.model, kFrequencyMid);
-    fx.model->options.backlobeMeasure = 0;
+    fx.model->options.backlobeMeasure = BacklobeMeasure::Average;
     EXPECT_TRUE(std::fabs(frontToBackFromSamples(*fx.model, kFrequencyMid) - peak) <= 1e-4f);
 }
 
@@ -298,7 +298,7 @@ TEST(FrequencyRanges, BandModeAndOptimisationFrequency) {
         fx.model->design.band.match = 14.05f;
         fx.response(kFrequencyMid).resistance = 33.0f;
         fx.response(kFrequencyMid).reactance = -4.0f;
-        fx.model->options.optimizationFrequency = static_cast<std::int16_t>(c.all);
+        fx.model->options.optimizationFrequency = static_cast<OptimizationFrequency>(c.all);
         selectFrequencyRanges(*fx.model);
         const AnalysisState& s = fx.state();
         EXPECT_EQ(s.displayRange.first, c.d0);

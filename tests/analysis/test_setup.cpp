@@ -144,7 +144,7 @@ TEST(PrepareAnalysis, LossesEnterTheSolution) {
     fx.workedExample();
     analyseMid(*fx.model);
     const Response lossless = fx.response(kFrequencyMid);
-    fx.model->options.conductorLosses = 1;
+    fx.model->options.conductorLosses = ConductorLosses::Yes;
     analyseMid(*fx.model);
     EXPECT_TRUE(fx.response(kFrequencyMid).resistance > lossless.resistance);
     EXPECT_TRUE(fx.response(kFrequencyMid).gain < lossless.gain);

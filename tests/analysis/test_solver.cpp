@@ -93,7 +93,7 @@ TEST(Calibration, NearSpacingCorrectionOnlyWithNecBelowATenth) {
     const Case cases[] = {{1, 0.05, 1.365}, {1, 0.1, 1.0}, {1, 0.3, 1.0}, {0, 0.05, 1.0}, {0, 0.01, 1.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.d);
-        fx.model->options.calibration = static_cast<std::int16_t>(c.calibration);
+        fx.model->options.calibration = static_cast<Calibration>(c.calibration);
         const double x = nearSpacingCorrection(*fx.model, 20.0, c.d);
         EXPECT_TRUE(std::fabs(x - 20.0 * c.factor) <= 1e-5) << x;
     }
@@ -103,7 +103,7 @@ TEST(Calibration, NecSelfTermJumpsAtOnePercentDiameter) {
     AnalysisFixture fx;
     fx.setElements({{0.0, 0.25, 0.004995}, {0.2, 0.25, 0.00505}});
     unitWavelength(fx);
-    fx.model->options.calibration = 1;
+    fx.model->options.calibration = Calibration::Nec;
     const Impedance raw{70.0, 40.0};
     const Impedance below = calibrateSelf(*fx.model, 1, raw); // diameter 0.999 % of a wavelength
     const Impedance above = calibrateSelf(*fx.model, 2, raw); // 1.01 %
@@ -111,7 +111,7 @@ TEST(Calibration, NecSelfTermJumpsAtOnePercentDiameter) {
     EXPECT_TRUE(std::fabs(above.reactance - 0.89 * 40.0 - 8.82) <= 0.05) << above.reactance;
     EXPECT_TRUE(std::fabs(below.resistance - (70.0 + 0.25 - 0.2)) <= 0.01);
 
-    fx.model->options.calibration = 0;
+    fx.model->options.calibration = Calibration::Mininec;
     const Impedance mininec = calibrateSelf(*fx.model, 1, raw);
     EXPECT_TRUE(std::fabs(mininec.resistance - 70.13) <= 1e-9);
     EXPECT_TRUE(std::fabs(mininec.reactance - 40.0) <= 1e-9);
@@ -123,11 +123,11 @@ TEST(Calibration, ConductorLossRaisesResistanceAndLowersReactance) {
     unitWavelength(fx);
     fx.state().lossResistance[1] = 2.0f;
     const Impedance raw{70.0, 40.0};
-    fx.model->options.conductorLosses = 1;
+    fx.model->options.conductorLosses = ConductorLosses::Yes;
     const Impedance on = calibrateSelf(*fx.model, 1, raw);
     EXPECT_TRUE(std::fabs(on.resistance - 72.13) <= 1e-6);
     EXPECT_TRUE(std::fabs(on.reactance - (40.0 - 4.807 * 2.0 / 70.13)) <= 1e-6);
-    fx.model->options.conductorLosses = 0;
+    fx.model->options.conductorLosses = ConductorLosses::No;
     const Impedance off = calibrateSelf(*fx.model, 1, raw);
     EXPECT_TRUE(std::fabs(off.resistance - 70.13) <= 1e-9);
 }
@@ -214,7 +214,7 @@ Reference referenceSolve(Model& app, int frequencyIndex) {
     const double m2 = std::norm(feed);
     ref.r = feed.real() / m2;
     ref.x = -feed.imag() / m2;
-    const bool nec = app.options.calibration == 1;
+    const bool nec = app.options.calibration ==Calibration::Nec;
     ref.r += nec ? 2.7 : 2.3;
     ref.x -= nec ? 1.5 : 2.5;
     if (d.dualDriven) ref.x += 0.0017 / m2;
@@ -248,8 +248,8 @@ TEST(SolveCurrents, MatchesDenseReference) {
         const double mhz = 28.0;
         fx.setElements(test::yagiElements(c.elements, mhz));
         fx.setBand(27.5, mhz, 28.5);
-        fx.model->options.calibration = static_cast<std::int16_t>(c.calibration);
-        fx.model->options.conductorLosses = static_cast<std::int16_t>(c.losses);
+        fx.model->options.calibration = static_cast<Calibration>(c.calibration);
+        fx.model->options.conductorLosses = static_cast<ConductorLosses>(c.losses);
         fx.model->design.ground.mode = c.ground;
         fx.model->design.ground.distance = static_cast<float>(c.distance * 299.8 / mhz);
         fx.model->design.dualDriven = c.dual;
@@ -358,8 +358,8 @@ TEST(SolveCurrents, CachedTermsGiveTheSameResultAsAFreshSolve) {
     AnalysisFixture fx;
     fx.setElements(test::yagiElements(10, 144.0));
     fx.setBand(143.0, 144.0, 145.0);
-    fx.model->options.calibration = 1;
-    fx.model->options.conductorLosses = 1;
+    fx.model->options.calibration = Calibration::Nec;
+    fx.model->options.conductorLosses = ConductorLosses::Yes;
     fx.model->design.ground.mode = GroundMode::Stacked;
     fx.model->design.ground.distance = 3.0f;
     prepareAnalysis(*fx.model);
@@ -380,7 +380,7 @@ TEST(SolveCurrents, CachedTermsGiveTheSameResultAsAFreshSolve) {
     };
     probeAndCompare([&] { fx.model->design.elements[4].halfLength *= 1.0001f; });
     probeAndCompare([&] { fx.model->design.elements[7].position += 0.001f; });
-    probeAndCompare([&] { fx.model->options.calibration = 0; });
+    probeAndCompare([&] { fx.model->options.calibration = Calibration::Mininec; });
     probeAndCompare([&] { fx.model->design.ground.distance = 2.5f; });
     probeAndCompare([&] { fx.model->design.elements[2].radius *= 2.0f; });
     probeAndCompare([&] { fx.model->design.band.mid = 144.2f; });

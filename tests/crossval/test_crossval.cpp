@@ -33,7 +33,7 @@ struct Case {
     std::string file;
     Situation situation = Situation::FreeSpace;
     float heightWavelengths = 0.0f; // for Situation::Height
-    std::int16_t plane = 1;         // 0 H, 1 E
+    AnalysisPlane plane = AnalysisPlane::E;
 };
 
 std::string exampleDir() { return std::string(QV_SOURCE_DIR) + "/examples/"; }
@@ -97,7 +97,7 @@ void compare(const std::vector<Case>& cases, Differences& diffs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const CrossCheck result = check(c, program);
-        std::printf("%s (%s plane%s)\n", c.file.c_str(), c.plane == 0 ? "H" : "E",
+        std::printf("%s (%s plane%s)\n", c.file.c_str(), c.plane == AnalysisPlane::H ? "H" : "E",
                     c.situation == Situation::FreeSpace ? ", free space"
                     : c.situation == Situation::Height  ? ", above ground"
                                                         : "");
@@ -116,7 +116,7 @@ void compare(const std::vector<Case>& cases, Differences& diffs) {
             const double dPeak = r.qv.frontToBackPeakDb - r.nec.frontToBackPeakDb;
             const double dR = r.qv.resistance - r.nec.resistance;
             const double dX = r.qv.reactance - r.nec.reactance;
-            const std::string where = c.file + " " + r.name + (c.plane == 0 ? " H" : " E");
+            const std::string where = c.file + " " + r.name + (c.plane == AnalysisPlane::H ? " H" : " E");
             const std::string prefix = longYagi ? "long design " : "";
             diffs.add(prefix + "gain dB", dGain, where);
             diffs.add(prefix + "F/B average dB", dAverage, where);
@@ -144,7 +144,7 @@ TEST(CrossValidation, ExamplesInFreeSpace) {
     ASSERT_GE(names.size(), 5u) << "the examples are missing from " << exampleDir();
     std::vector<Case> cases;
     for (const std::string& name : names)
-        cases.push_back({name, Situation::FreeSpace, 0.0f, 1});
+        cases.push_back({name, Situation::FreeSpace, 0.0f, AnalysisPlane::E});
     Differences diffs;
     compare(cases, diffs);
     printSummary(diffs);
@@ -152,20 +152,20 @@ TEST(CrossValidation, ExamplesInFreeSpace) {
 
 TEST(CrossValidation, HPlaneInFreeSpace) {
     Differences diffs;
-    compare({{"3EL20M.YAG", Situation::FreeSpace, 0.0f, 0},
-             {"6EL2M.YAG", Situation::FreeSpace, 0.0f, 0},
-             {"12EL70CM.YAG", Situation::FreeSpace, 0.0f, 0}},
+    compare({{"3EL20M.YAG", Situation::FreeSpace, 0.0f, AnalysisPlane::H},
+             {"6EL2M.YAG", Situation::FreeSpace, 0.0f, AnalysisPlane::H},
+             {"12EL70CM.YAG", Situation::FreeSpace, 0.0f, AnalysisPlane::H}},
             diffs);
     printSummary(diffs);
 }
 
 TEST(CrossValidation, AboveGroundAndStacked) {
     Differences diffs;
-    compare({{"5EL6M.YAG", Situation::AsDesigned, 0.0f, 1},
-             {"5EL6M.YAG", Situation::AsDesigned, 0.0f, 0},
-             {"3EL20M.YAG", Situation::Height, 1.0f, 0},
-             {"3EL20M.YAG", Situation::Height, 0.5f, 1},
-             {"2X7EL2M.YAG", Situation::AsDesigned, 0.0f, 1}},
+    compare({{"5EL6M.YAG", Situation::AsDesigned, 0.0f, AnalysisPlane::E},
+             {"5EL6M.YAG", Situation::AsDesigned, 0.0f, AnalysisPlane::H},
+             {"3EL20M.YAG", Situation::Height, 1.0f, AnalysisPlane::H},
+             {"3EL20M.YAG", Situation::Height, 0.5f, AnalysisPlane::E},
+             {"2X7EL2M.YAG", Situation::AsDesigned, 0.0f, AnalysisPlane::E}},
             diffs);
     printSummary(diffs);
 }

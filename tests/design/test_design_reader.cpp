@@ -176,7 +176,7 @@ TEST_F(ReaderTest, LengthUnitOfTheElementCountLine) {
         std::ostringstream text;
         text.precision(9);
         text << "T\r\n14.1\r\n1 elements, " << c.unit << "\r\n" << diameter << "\r\n0 " << quarter << "\r\n";
-        context.options.units = 4;
+        context.options.units = UnitCode::Inches;
         read(text.str());
         EXPECT_TRUE(near(element(1).taper.length[1], 0.25 * lambda));
         EXPECT_TRUE(near(element(1).taper.diameter[1], 0.001));
@@ -188,7 +188,7 @@ TEST_F(ReaderTest, LengthUnitOfTheElementCountLine) {
 }
 
 TEST_F(ReaderTest, DisplayUnitIsTheConfiguredOneAfterReading) {
-    context.options.units = 5;
+    context.options.units = UnitCode::Wavelengths;
     read("T\r\n14.1\r\n" + kBody);
     EXPECT_EQ(context.units.code, UnitCode::Wavelengths);
     EXPECT_FLOAT_EQ(context.units.lengthPerMetre, 1.0f / context.design.wavelength);

@@ -37,7 +37,7 @@ protected:
         readDesignFile(context, in);
     }
     void useUnits(int code) {
-        context.options.units = static_cast<std::int16_t>(code);
+        context.options.units = static_cast<UnitCode>(code);
         setUnits(context, code);
     }
     Element& element(int e) { return context.design.elements[static_cast<std::size_t>(e)]; }
@@ -113,7 +113,7 @@ TEST_F(WriterTest, GoldenCanonicalForm) {
          "14 14.1 14.2 14.05 MHz\r\n4 elements, feet\r\n"
          " 1in 0.75in\r\n0 12 5.4\r\n5 11.5 5\r\n 0.5in\r\n12.25 16.5\r\n22.5 16.1\r\nFirst note\r\n\r\nLast note\r\n");
     useUnits(3);
-    context.options.taperedOutputFile = 1;
+    context.options.taperedOutputFile = TaperedOutputFile::Yes;
     writeDesign(context, "GOLDEN.YAG");
     const std::string expected =
         "Golden\r\n"
@@ -172,7 +172,7 @@ TEST_F(WriterTest, UntaperedOutputWritesTheEquivalentsAndKeepsTheTubing) {
     const TaperSchedule before = element(1).taper;
     const float halfLength = element(1).halfLength;
     const float radius = element(1).radius;
-    context.options.taperedOutputFile = 0;
+    context.options.taperedOutputFile = TaperedOutputFile::No;
     writeDesign(context, "FLAT.YAG");
     EXPECT_EQ(element(1).taper.sectionCount, 3);
     EXPECT_EQ(element(1).taper.length, before.length);
@@ -222,7 +222,7 @@ TEST_F(WriterTest, PrinterPortGetsTheSetUpCodesUnlessALaserPrinter) {
 
 TEST_F(WriterTest, WriteFailureIsAFileErrorAndTheDesignIsUnchanged) {
     read("T\r\n14.1\r\n1 elements, inches\r\n 1.25 1.0\r\n0 72 130\r\n");
-    context.options.taperedOutputFile = 0;
+    context.options.taperedOutputFile = TaperedOutputFile::No;
     const TaperSchedule before = element(1).taper;
     try {
         writeDesign(context, "no/such/dir/X.YAG");
@@ -334,7 +334,7 @@ TEST_F(WriterTest, ADesignThatWouldReadBackDifferentlyIsNotWritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         read("T\r\n14 14.1 14.2\r\n2 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n");
-        context.options.taperedOutputFile = 0;
+        context.options.taperedOutputFile = TaperedOutputFile::No;
         c.spoil(context.design);
         std::ofstream("X.YAG", std::ios::binary) << "old";
         try {
@@ -347,7 +347,7 @@ TEST_F(WriterTest, ADesignThatWouldReadBackDifferentlyIsNotWritten) {
     }
     // Just long enough is written, and reads back as the same element.
     read("T\r\n14.1\r\n2 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n");
-    context.options.taperedOutputFile = 0;
+    context.options.taperedOutputFile = TaperedOutputFile::No;
     element(2).halfLength = 0.1505f * context.design.wavelength;
     read(designFileText(context, "X.YAG"));
     EXPECT_EQ(context.design.elementCount, 2);

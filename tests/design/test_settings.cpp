@@ -38,10 +38,10 @@ protected:
 void expectBuiltInDefaults(const DesignContext& context, const Palettes& palettes) {
     const AnalysisOptions defaults;
     EXPECT_EQ(context.options.calibration, defaults.calibration);
-    EXPECT_EQ(context.options.tapering, 2);
-    EXPECT_EQ(context.options.units, 4);
-    EXPECT_EQ(context.options.monotonicDirectors, 1);
-    EXPECT_EQ(context.options.taperedOutputFile, 1);
+    EXPECT_EQ(context.options.tapering, static_cast<TaperMethod>(2));
+    EXPECT_EQ(context.options.units, static_cast<UnitCode>(4));
+    EXPECT_EQ(context.options.monotonicDirectors, static_cast<MonotonicDirectors>(1));
+    EXPECT_EQ(context.options.taperedOutputFile, static_cast<TaperedOutputFile>(1));
     EXPECT_FLOAT_EQ(context.tradeoffs.gainShare, 0.3333333f);
     EXPECT_FLOAT_EQ(context.tradeoffs.minimumZ, 10.0f);
     EXPECT_EQ(context.tradeoffs.fbRegion, 18);
@@ -51,19 +51,19 @@ void expectBuiltInDefaults(const DesignContext& context, const Palettes& palette
 }
 
 TEST_F(SettingsTest, MissingOrEmptyFileGivesTheBuiltInDefaults) {
-    context.options.units = 0;
+    context.options.units = UnitCode::Millimetres;
     palettes.table[1][0] = 3;
     loadSettings(context, palettes);
     expectBuiltInDefaults(context, palettes);
     writeIni("");
-    context.options.tapering = 0;
+    context.options.tapering = TaperMethod::W6QHS;
     loadSettings(context, palettes);
     expectBuiltInDefaults(context, palettes);
 }
 
 TEST_F(SettingsTest, WrittenFormIsTwentyNumbersThenSixtyFourPaletteLines) {
-    context.options.units = 0;
-    context.options.tapering = 1;
+    context.options.units = UnitCode::Millimetres;
+    context.options.tapering = TaperMethod::W2PV;
     context.dualOptions.variableSpacing = 1;
     context.tradeoffs.gainShare = 0.5f;
     context.tradeoffs.frontToBackShare = 0.25f;
@@ -85,9 +85,9 @@ TEST_F(SettingsTest, WrittenFormIsTwentyNumbersThenSixtyFourPaletteLines) {
 }
 
 TEST_F(SettingsTest, SaveThenLoadGivesTheSameSettings) {
-    context.options.units = 5;
-    context.options.analysisPlane = 0;
-    context.options.calibration = 0;
+    context.options.units = UnitCode::Wavelengths;
+    context.options.analysisPlane = AnalysisPlane::H;
+    context.options.calibration = Calibration::Mininec;
     context.dualOptions.optimisePhasingZ = 1;
     context.tradeoffs.swrShare = 0.1234567f;
     context.tradeoffs.minimumZ = 22.5f;
@@ -98,9 +98,9 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameSettings) {
     DesignContext loaded;
     Palettes loadedPalettes;
     loadSettings(loaded, loadedPalettes);
-    EXPECT_EQ(loaded.options.units, 5);
-    EXPECT_EQ(loaded.options.analysisPlane, 0);
-    EXPECT_EQ(loaded.options.calibration, 0);
+    EXPECT_EQ(loaded.options.units, static_cast<UnitCode>(5));
+    EXPECT_EQ(loaded.options.analysisPlane, static_cast<AnalysisPlane>(0));
+    EXPECT_EQ(loaded.options.calibration, static_cast<Calibration>(0));
     EXPECT_EQ(loaded.dualOptions.optimisePhasingZ, 1);
     EXPECT_FLOAT_EQ(loaded.tradeoffs.swrShare, 0.1234567f);
     EXPECT_FLOAT_EQ(loaded.tradeoffs.minimumZ, 22.5f);
@@ -119,13 +119,13 @@ TEST_F(SettingsTest, NumbersMaySpreadOverLinesAndCommas) {
     }
     writeIni(text);
     loadSettings(context, palettes);
-    EXPECT_EQ(context.options.calibration, 0);
-    EXPECT_EQ(context.options.tapering, 1);
+    EXPECT_EQ(context.options.calibration, static_cast<Calibration>(0));
+    EXPECT_EQ(context.options.tapering, static_cast<TaperMethod>(1));
     EXPECT_EQ(context.dualOptions.variableSpacing, 1);
     EXPECT_FLOAT_EQ(context.tradeoffs.frontToBackShare, 0.3f);
     EXPECT_EQ(context.tradeoffs.fbRegion, 10);
-    EXPECT_EQ(context.options.units, 2);
-    EXPECT_EQ(context.options.monotonicDirectors, 0);
+    EXPECT_EQ(context.options.units, static_cast<UnitCode>(2));
+    EXPECT_EQ(context.options.monotonicDirectors, static_cast<MonotonicDirectors>(0));
     EXPECT_EQ(palettes.table[0][0], -1);
     EXPECT_EQ(palettes.table[3][15], 5);
 }

@@ -88,7 +88,7 @@ protected:
 };
 
 TEST_F(MeritOnDesign, FormFollowsTheOptimisationFrequencyAndTheBand) {
-    app.options.optimizationFrequency = 1; // All, with a band: whole band
+    app.options.optimizationFrequency = OptimizationFrequency::All; // All, with a band: whole band
     app.referenceMerit = 5.0;
     evaluateMerit(app);
     // Transformer to Mid's 25 ohms: SWR 1.4, 1, 1, so the SWR term is -0.4 / 3^(1/4).
@@ -96,11 +96,11 @@ TEST_F(MeritOnDesign, FormFollowsTheOptimisationFrequencyAndTheBand) {
     EXPECT_TRUE(std::abs(app.meritValue - (means - 0.2 * 0.303934)) <= 1e-5);
     EXPECT_FLOAT_EQ(app.meritChange, static_cast<float>(app.meritValue - 5.0));
 
-    app.options.optimizationFrequency = 0; // Middle: the Mid figures alone
+    app.options.optimizationFrequency = OptimizationFrequency::Middle; // Middle: the Mid figures alone
     evaluateMerit(app);
     EXPECT_TRUE(std::abs(app.meritValue - means) <= 1e-5);
 
-    app.options.optimizationFrequency = 1;
+    app.options.optimizationFrequency = OptimizationFrequency::All;
     app.design.band.low = 0.0f; // no band: design frequency even with All
     app.design.band.high = 0.0f;
     EXPECT_FALSE(wholeBandOptimisation(app));

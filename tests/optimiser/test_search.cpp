@@ -48,12 +48,12 @@ TEST_F(SearchTest, WithEveryDimensionFixedTheSearchEndsAfterTheFailureSequence) 
     const struct {
         const char* name;
         Band band;
-        std::int16_t optimisationFrequency; // 0 Middle, 1 All
+        OptimizationFrequency optimisationFrequency;
         int analysesPerTrial;
     } cases[] = {
-        {"single frequency", Band::Single, 1, 1},
-        {"band optimised at Mid", Band::Whole, 0, 1},
-        {"whole band: Low, High, match frequency, Mid", Band::Whole, 1, 4},
+        {"single frequency", Band::Single, OptimizationFrequency::All, 1},
+        {"band optimised at Mid", Band::Whole, OptimizationFrequency::Middle, 1},
+        {"whole band: Low, High, match frequency, Mid", Band::Whole, OptimizationFrequency::All, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +85,7 @@ TEST_F(SearchTest, StatusTextNamesTheWeightedFigures) {
     EXPECT_EQ(optimisingStatus(app), "Optimizing Gain + F/B + SWR");
     app.tradeoffs.frontToBackShare = 0.0f;
     EXPECT_EQ(optimisingStatus(app), "Optimizing Gain + SWR");
-    app.options.optimizationFrequency = 0; // Mid only: the impedance form
+    app.options.optimizationFrequency = OptimizationFrequency::Middle; // Mid only: the impedance form
     EXPECT_EQ(optimisingStatus(app), "Optimizing Gain + Z");
     app.tradeoffs.gainShare = 0.0f;
     app.tradeoffs.swrShare = 0.0f;
@@ -99,21 +99,21 @@ TEST_F(SearchTest, TrialStepAppliesEveryConstraintElementByElement) {
     const float lambda = app.design.wavelength;
     struct Case {
         const char* name;
-        std::int16_t allowLonger;  // 1 Yes
-        std::int16_t longerBoom;   // 0 Yes
-        std::int16_t monotonic;    // 0 Yes
+        AllowLongerElements allowLonger;
+        AllowLongerBoom longerBoom;
+        MonotonicDirectors monotonic;
         int element;
         float gradLength;
         float gradPosition;
     };
     const Case cases[] = {
-        {"no longer elements", 0, 0, 1, 4, 0.5f, 0.0f},
-        {"longer elements allowed", 1, 0, 1, 4, 0.5f, 0.0f},
-        {"monotonic directors", 1, 0, 0, 5, 1.0f, 0.0f},
-        {"boom limit at the front", 1, 1, 1, 6, 0.0f, 0.01f},
-        {"boom limit at the back", 1, 1, 1, 1, 0.0f, -0.01f},
-        {"spacing to the predecessor", 1, 0, 1, 4, 0.0f, -0.02f},
-        {"spacing to the successor", 1, 0, 1, 3, 0.0f, 0.02f},
+        {"no longer elements", AllowLongerElements::No, AllowLongerBoom::Yes, MonotonicDirectors::No, 4, 0.5f, 0.0f},
+        {"longer elements allowed", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::No, 4, 0.5f, 0.0f},
+        {"monotonic directors", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::Yes, 5, 1.0f, 0.0f},
+        {"boom limit at the front", AllowLongerElements::Yes, AllowLongerBoom::No, MonotonicDirectors::No, 6, 0.0f, 0.01f},
+        {"boom limit at the back", AllowLongerElements::Yes, AllowLongerBoom::No, MonotonicDirectors::No, 1, 0.0f, -0.01f},
+        {"spacing to the predecessor", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::No, 4, 0.0f, -0.02f},
+        {"spacing to the successor", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::No, 3, 0.0f, 0.02f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,13 +133,13 @@ TEST_F(SearchTest, TrialStepAppliesEveryConstraintElementByElement) {
         const Element& before = start.elements[static_cast<std::size_t>(c.element)];
         if (c.gradLength != 0.0f) {
             float expected = before.halfLength + c.gradLength;
-            if (c.monotonic == 0) expected = el(c.element - 1).halfLength;
-            else if (c.allowLonger == 0) expected = before.halfLength;
+            if (c.monotonic == MonotonicDirectors::Yes) expected = el(c.element - 1).halfLength;
+            else if (c.allowLonger == AllowLongerElements::No) expected = before.halfLength;
             EXPECT_EQ(moved.halfLength, expected);
         }
         if (c.gradPosition != 0.0f) {
             const float boom = el(6).position - el(1).position;
-            if (c.longerBoom == 1) {
+            if (c.longerBoom == AllowLongerBoom::No) {
                 EXPECT_TRUE(std::fabs(boom - st.boomLimit) <= 1e-4f) << boom;
             }
             if (c.element == 4) {
@@ -158,19 +158,19 @@ void expectConstraintsHold(SearchModel& app, const Design& start, float minimumS
     const auto& s = start.elements;
     const float boomStart = s[static_cast<std::size_t>(n)].position - s[1].position;
     const float boom = e[static_cast<std::size_t>(n)].position - e[1].position;
-    if (app.options.allowLongerBoom == 1) {
+    if (app.options.allowLongerBoom ==AllowLongerBoom::No) {
         EXPECT_TRUE(boom <= boomStart * (1.0f + 1e-6f)) << boom << " " << boomStart;
     }
     for (int k = 1; k <= n; ++k) {
         const auto i = static_cast<std::size_t>(k);
         SCOPED_TRACE(k);
-        if (app.options.allowLongerElements == 0) {
+        if (app.options.allowLongerElements ==AllowLongerElements::No) {
             EXPECT_TRUE(e[i].halfLength <= s[i].halfLength);
         }
         if (k > 1) {
             EXPECT_TRUE(e[i].position - e[i - 1].position >= minimumSpacing * (1.0f - 1e-5f));
         }
-        if (app.options.monotonicDirectors == 0 && k >= 4) {
+        if (app.options.monotonicDirectors ==MonotonicDirectors::Yes && k >= 4) {
             EXPECT_TRUE(e[i].halfLength <= e[i - 1].halfLength);
         }
     }
@@ -185,9 +185,9 @@ TEST_F(SearchTest, ConstraintsHoldAfterARun) {
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);
         build({.elements = 6, .band = r.band, .quality = Quality::Mediocre});
-        app.options.allowLongerElements = 0;
-        app.options.allowLongerBoom = 1;
-        app.options.monotonicDirectors = 0;
+        app.options.allowLongerElements = AllowLongerElements::No;
+        app.options.allowLongerBoom = AllowLongerBoom::No;
+        app.options.monotonicDirectors = MonotonicDirectors::Yes;
         app.env.minSpacing = r.minSpacing;
         const Design start = app.design;
         const double before = app.referenceMerit;
@@ -207,7 +207,7 @@ double bestProbeGain(SearchModel& app, float scale) {
     const auto feasible = [&](const Design& d) {
         const auto& e = d.elements;
         const auto last = static_cast<std::size_t>(n);
-        if (app.options.allowLongerBoom == 1 && e[last].position - e[1].position > st.boomLimit * 1.000001f)
+        if (app.options.allowLongerBoom ==AllowLongerBoom::No && e[last].position - e[1].position > st.boomLimit * 1.000001f)
             return false;
         for (std::size_t k = 2; k <= last; ++k)
             if (e[k].position - e[k - 1].position < st.minimumSpacing) return false;

@@ -86,9 +86,9 @@ protected:
 TEST_F(PanelTest, ShownFrontToBackByMeasure)
 {
     app.tradeoffs.fbRegion = 18;
-    app.options.backlobeMeasure = 0; // Average: the stored figure
+    app.options.backlobeMeasure = BacklobeMeasure::Average; // Average: the stored figure
     EXPECT_FLOAT_EQ(static_cast<float>(shownFrontToBack(app, 2)), 14.0f);
-    app.options.backlobeMeasure = 1; // Peak: against the largest rear sample, direction 18
+    app.options.backlobeMeasure = BacklobeMeasure::Peak; // Peak: against the largest rear sample, direction 18
     const double expect = 9.22 - (9.22 - 0.5 * 18);
     EXPECT_TRUE(std::fabs(shownFrontToBack(app, 2) - expect) <= 1e-3);
 }

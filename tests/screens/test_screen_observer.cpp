@@ -103,7 +103,7 @@ TEST_F(SearchTest, UpperCaseZBeepsTwiceAtConvergenceOnly) {
 TEST_F(SearchTest, DisplayRefreshIsThrottledByUpdate) {
     const auto run = [&](double update) {
         build({.elements = 4, .band = Band::Whole, .quality = Quality::Mediocre});
-        app.options.optimizationFrequency = 0;
+        app.options.optimizationFrequency = OptimizationFrequency::Middle;
         selectFrequencyRanges(app);
         fixture::settle(app);
         app.env.updateSeconds = update;

@@ -22,11 +22,11 @@ struct AnalysisFixture {
     std::unique_ptr<Model> model = std::make_unique<Model>();
 
     AnalysisFixture() {
-        model->options.calibration = 0;     // MININEC
-        model->options.conductorLosses = 0; // No
-        model->options.analysisPlane = 0;   // H
-        model->options.backlobeMeasure = 0; // Average
-        model->options.optimizationFrequency = 0;
+        model->options.calibration = Calibration::Mininec;     // MININEC
+        model->options.conductorLosses = ConductorLosses::No; // No
+        model->options.analysisPlane = AnalysisPlane::H;   // H
+        model->options.backlobeMeasure = BacklobeMeasure::Average; // Average
+        model->options.optimizationFrequency = OptimizationFrequency::Middle;
         model->tradeoffs.fbRegion = 18;
     }
 

@@ -80,9 +80,10 @@ inline void buildYagi(Model& app, const YagiRecipe& recipe) {
     d.feedZ = 200.0f;
     app.match = MatchSettings{};
     app.options = AnalysisOptions{};
-    app.options.optimizationFrequency = recipe.band == Band::Whole ? 1 : 0;
-    app.options.conductorLosses = 0;
-    app.options.backlobeMeasure = 0; // Average
+    app.options.optimizationFrequency =
+        recipe.band == Band::Whole ? OptimizationFrequency::All : OptimizationFrequency::Middle;
+    app.options.conductorLosses = ConductorLosses::No;
+    app.options.backlobeMeasure = BacklobeMeasure::Average; // Average
     app.tradeoffs = TradeoffWeights{};
     app.snapshot = DesignSnapshot{};
     computeTradeoffFactors(app.tradeoffs);
