@@ -6,9 +6,9 @@
 // previous analysis can be reused.
 
 #include "analysis/analysis.h"
+#include "analysis/model.h"
 #include "design/design_file.h"
 #include "platform/platform.h"
-#include "analysis/model.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,6 @@ namespace {
 
 using namespace qv;
 
-
 struct Bench {
     std::unique_ptr<Model> app = std::make_unique<Model>();
 
@@ -33,9 +32,12 @@ struct Bench {
         double pos = 0.0;
         for (int e = 1; e <= n; ++e) {
             double h;
-            if (e == 1) h = 0.253;
-            else if (e == 2) h = 0.240;
-            else h = 0.232 - 0.010 * std::min(1.0, (e - 3) / 8.0) - 0.0004 * (e - 3);
+            if (e == 1)
+                h = 0.253;
+            else if (e == 2)
+                h = 0.240;
+            else
+                h = 0.232 - 0.010 * std::min(1.0, (e - 3) / 8.0) - 0.0004 * (e - 3);
             Element& el = d.elements[static_cast<std::size_t>(e)];
             el.position = static_cast<float>(pos * lambda);
             el.halfLength = static_cast<float>(h * lambda);
@@ -69,7 +71,8 @@ void runAnalysis(benchmark::State& state, bool full, Change change) {
             probed = probed % n + 1;
             if (probed == 1) sign = -sign;
         } else {
-            for (int e = 1; e <= n; ++e) app.design.elements[static_cast<std::size_t>(e)].halfLength *= 1.0f + sign * 1e-4f;
+            for (int e = 1; e <= n; ++e)
+                app.design.elements[static_cast<std::size_t>(e)].halfLength *= 1.0f + sign * 1e-4f;
             sign = -sign;
         }
         if (full) {
@@ -79,17 +82,27 @@ void runAnalysis(benchmark::State& state, bool full, Change change) {
         }
         benchmark::DoNotOptimize(app.analysis.responses.response[2].gain);
     }
-    state.counters["analyses/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["analyses/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void OptimiserProbe(benchmark::State& s) { runAnalysis(s, false, Change::Probe); }
-void OptimiserStep(benchmark::State& s) { runAnalysis(s, false, Change::Step); }
-void FullPatternProbe(benchmark::State& s) { runAnalysis(s, true, Change::Probe); }
-void FullPatternStep(benchmark::State& s) { runAnalysis(s, true, Change::Step); }
+void OptimiserProbe(benchmark::State& s) {
+    runAnalysis(s, false, Change::Probe);
+}
+void OptimiserStep(benchmark::State& s) {
+    runAnalysis(s, false, Change::Step);
+}
+void FullPatternProbe(benchmark::State& s) {
+    runAnalysis(s, true, Change::Probe);
+}
+void FullPatternStep(benchmark::State& s) {
+    runAnalysis(s, true, Change::Step);
+}
 
 void sizes(benchmark::internal::Benchmark* b) {
     for (int ground = 0; ground <= 1; ++ground)
-        for (int n : {3, 10, 20, 50}) b->Args({n, ground});
+        for (int n : {3, 10, 20, 50})
+            b->Args({n, ground});
     b->ArgNames({"N", "ground"});
 }
 
@@ -105,7 +118,8 @@ void ExampleDesign(benchmark::State& state, const std::string& path) {
         analyseMid(*app);
         benchmark::DoNotOptimize(app->analysis.responses.response[2].gain);
     }
-    state.counters["analyses/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["analyses/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 int registerExamples() {

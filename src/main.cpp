@@ -1,3 +1,5 @@
 #include "shell/startup.h"
 
-int main(int argc, char** argv) { return qv::runQv(argc, argv); }
+int main(int argc, char** argv) {
+    return qv::runQv(argc, argv);
+}

@@ -49,7 +49,7 @@ struct CurrentSolution {
 };
 
 struct Response {
-    float resistance = 0.0f;  // ohms, after calibration
+    float resistance = 0.0f; // ohms, after calibration
     float reactance = 0.0f;
     float swr = 0.0f;         // written by the match networks
     float gain = 0.0f;        // dBi
@@ -64,10 +64,12 @@ struct ResponseSet {
     std::int16_t patternBank = 0; // 0 or 111: the bank analyses write and the panel reads
 
     float& sample(int frequencyIndex, int direction) {
-        return patternSamples[static_cast<std::size_t>((frequencyIndex - 1) * kDirections + patternBank + direction)];
+        return patternSamples[static_cast<std::size_t>((frequencyIndex - 1) * kDirections + patternBank +
+                                                       direction)];
     }
     float sample(int frequencyIndex, int direction) const {
-        return patternSamples[static_cast<std::size_t>((frequencyIndex - 1) * kDirections + patternBank + direction)];
+        return patternSamples[static_cast<std::size_t>((frequencyIndex - 1) * kDirections + patternBank +
+                                                       direction)];
     }
 };
 
@@ -137,7 +139,7 @@ struct PhaseCacheSlot {
     double wavenumber = -1.0; // effective wavenumber of the table
     float elevationCos = 1.0f;
     std::array<float, kMaxElements + 1> position{};
-    std::array<std::uint64_t, kMaxElements + 1> filled{}; // one bit per direction slot
+    std::array<std::uint64_t, kMaxElements + 1> filled{};        // one bit per direction slot
     std::array<double, kPhaseSlots*(kMaxElements + 1)> cosPsi{}; // entry e * 38 + slot
     std::array<double, kPhaseSlots*(kMaxElements + 1)> sinPsi{};
 };
@@ -160,8 +162,8 @@ struct AnalysisState {
     float powerReference = 0.0f; // 0.0083275614 x Re(feedCurrent)
 
     // Working values of the current analysis.
-    double wavelength = 0.0;         // metres, at the analysed frequency
-    double wavenumber = 0.0;         // radians per metre
+    double wavelength = 0.0; // metres, at the analysed frequency
+    double wavenumber = 0.0; // radians per metre
     double gainScale = 0.0;
     double effectiveWavenumber = 0.0;
 

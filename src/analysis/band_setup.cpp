@@ -49,7 +49,8 @@ void computeLosses(Model& model) {
         const double loss = sum * lambda / (kPi * sn * sn);
         // A half-length of whole half wavelengths has no centre current: the
         // division fault of the loss formula.
-        if (!(std::fabs(sn) > 1e-6) || !std::isfinite(loss)) raiseError(ErrorCondition::Computation, "loss resistance");
+        if (!(std::fabs(sn) > 1e-6) || !std::isfinite(loss))
+            raiseError(ErrorCondition::Computation, "loss resistance");
         s.lossResistance[static_cast<std::size_t>(e)] = static_cast<float>(loss);
     }
 }

@@ -4,8 +4,8 @@
 // table by the angle between the direction and broadside to the element.
 
 #include "analysis/analysis.h"
-#include "analysis/model.h"
 #include "analysis/directions.h"
+#include "analysis/model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,9 +9,9 @@
 // where that can be helped (the thin-wire kernel wants slender segments), and
 // the centre wire always has an odd count so that its middle segment sits on
 // the feed point.  A deck is kept within 4000 segments (nec2c's matrix grows
-// with their square) by coarser segments where elements are very long.  A stacked pair is two copies, the upper at the stacking
-// distance and the lower at z = 0; an antenna above ground is one copy at its
-// height over perfect ground (GN 1).
+// with their square) by coarser segments where elements are very long.  A stacked pair is two copies, the
+// upper at the stacking distance and the lower at z = 0; an antenna above ground is one copy at its height
+// over perfect ground (GN 1).
 //
 // Excitation: a 1 V source (EX type 0) on the centre segment of element 2 of
 // each copy.  A dual-driven design is fed at element 3 and element 2 hangs on
@@ -30,10 +30,10 @@
 
 #include "analysis/nec_export.h"
 
-#include "design/design.h"
-#include "platform/platform.h"
 #include "analysis/model.h"
 #include "base/errors.h"
+#include "design/design.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,9 +104,9 @@ int segmentsFor(double length, double radius, double target) {
 }
 
 double elevationOf(const Model& model) {
-    if (model.design.ground.mode != GroundMode::Height)
-        return 0.0;
-    return model.analysis.elevationAngle > 0.0f ? model.analysis.elevationAngle : model.analysis.lastElevation;
+    if (model.design.ground.mode != GroundMode::Height) return 0.0;
+    return model.analysis.elevationAngle > 0.0f ? model.analysis.elevationAngle
+                                                : model.analysis.lastElevation;
 }
 
 } // namespace
@@ -116,8 +116,7 @@ NecDeck buildNecDeck(const Model& model, const NecExportOptions& options) {
     const int n = design.elementCount;
     if (n < 2 || (design.dualDriven && n < 3))
         raiseError(ErrorCondition::Computation, "no driven element to excite");
-    if (!(design.band.mid > 0.0f))
-        raiseError(ErrorCondition::Computation, "no design frequency");
+    if (!(design.band.mid > 0.0f)) raiseError(ErrorCondition::Computation, "no design frequency");
 
     NecDeck deck;
     if (design.band.bandMode()) {
@@ -128,8 +127,7 @@ NecDeck buildNecDeck(const Model& model, const NecExportOptions& options) {
         deck.frequencyMhz = {design.band.mid};
     }
     const double highest = *std::max_element(deck.frequencyMhz.begin(), deck.frequencyMhz.end());
-    if (!(highest > 0.0))
-        raiseError(ErrorCondition::Computation, "frequency not positive");
+    if (!(highest > 0.0)) raiseError(ErrorCondition::Computation, "frequency not positive");
     double target = kSpeedOfLight / highest / std::max(4, options.segmentsPerWavelength);
 
     const GroundMode groundMode = design.ground.mode;
@@ -142,7 +140,8 @@ NecDeck buildNecDeck(const Model& model, const NecExportOptions& options) {
     if (groundMode != GroundMode::FreeSpace && !(design.ground.distance > 0.0f))
         raiseError(ErrorCondition::Computation, "height or stacking distance not positive");
 
-    const double boomCentre = (design.elements[1].position + design.elements[static_cast<std::size_t>(n)].position) / 2.0;
+    const double boomCentre =
+        (design.elements[1].position + design.elements[static_cast<std::size_t>(n)].position) / 2.0;
 
     std::vector<Wire> wires;
     // Centre wire tag of elements 2 and 3 per copy, and their centre segments.
@@ -169,7 +168,8 @@ NecDeck buildNecDeck(const Model& model, const NecExportOptions& options) {
                 std::vector<Wire> side;            // sections 2..k on the +y side
                 for (int j = 1; j < k; ++j) {
                     const Section& s = sections[static_cast<std::size_t>(j)];
-                    side.push_back({0, segmentsFor(s.length, s.radius, target), x, inner, inner + s.length, z, s.radius});
+                    side.push_back({0, segmentsFor(s.length, s.radius, target), x, inner, inner + s.length, z,
+                                    s.radius});
                     inner += s.length;
                 }
                 // -y side, outermost first.
@@ -183,8 +183,7 @@ NecDeck buildNecDeck(const Model& model, const NecExportOptions& options) {
                 }
                 Wire centre{0, 0, x, -sections[0].length, sections[0].length, z, sections[0].radius};
                 centre.segments = segmentsFor(2.0 * sections[0].length, sections[0].radius, target);
-                if (centre.segments % 2 == 0)
-                    ++centre.segments;
+                if (centre.segments % 2 == 0) ++centre.segments;
                 centre.tag = ++tag;
                 wires.push_back(centre);
                 if (e == 2 || e == 3) {
@@ -200,8 +199,7 @@ NecDeck buildNecDeck(const Model& model, const NecExportOptions& options) {
         int total = 0;
         for (const Wire& w : wires)
             total += w.segments;
-        if (total <= kMaxSegments || attempt >= 8)
-            break;
+        if (total <= kMaxSegments || attempt >= 8) break;
         target *= 1.2 * static_cast<double>(total) / kMaxSegments;
     }
     deck.wireCount = static_cast<int>(wires.size());
@@ -214,7 +212,7 @@ NecDeck buildNecDeck(const Model& model, const NecExportOptions& options) {
     // Directions.
     const double elevation = elevationOf(model);
     deck.forward = {90.0 - elevation, 0.0};
-    const bool hPlane = model.options.analysisPlane ==AnalysisPlane::H;
+    const bool hPlane = model.options.analysisPlane == AnalysisPlane::H;
     for (int d = 0; d <= 36; ++d) {
         auto& direction = deck.pattern[static_cast<std::size_t>(d)];
         if (hPlane)
@@ -227,31 +225,31 @@ NecDeck buildNecDeck(const Model& model, const NecExportOptions& options) {
     std::string& text = deck.text;
     auto card = [&text](const std::string& line) { text += line + "\n"; };
     std::string title = design.title;
-    std::replace_if(title.begin(), title.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        title.begin(), title.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     card("CM " + title);
     card(format("CM %d elements, %s, %s", n,
                 groundMode == GroundMode::FreeSpace ? "free space"
-                : groundMode == GroundMode::Height ? "above perfect ground"
-                                                  : "stacked pair",
+                : groundMode == GroundMode::Height  ? "above perfect ground"
+                                                    : "stacked pair",
                 design.dualDriven ? "two driven elements" : "one driven element"));
     if (groundMode != GroundMode::FreeSpace)
         card(format("CM %s %.4f m", groundMode == GroundMode::Height ? "height" : "stacking distance",
                     static_cast<double>(design.ground.distance)));
     card(format("CM %s tubing, %d wires, %d segments, %s plane, losses %s",
                 options.tubing == NecTubing::Physical ? "physical" : "equivalent uniform", deck.wireCount,
-                deck.segmentCount, hPlane ? "H" : "E", model.options.conductorLosses ==ConductorLosses::Yes ? "on" : "off"));
+                deck.segmentCount, hPlane ? "H" : "E",
+                model.options.conductorLosses == ConductorLosses::Yes ? "on" : "off"));
     card("CE");
     for (const Wire& w : wires)
-        card(format("GW %d %d %.6f %.6f %.6f %.6f %.6f %.6f %.7f", w.tag, w.segments, w.x, w.y1, w.z, w.x, w.y2, w.z,
-                    w.radius));
+        card(format("GW %d %d %.6f %.6f %.6f %.6f %.6f %.6f %.7f", w.tag, w.segments, w.x, w.y1, w.z, w.x,
+                    w.y2, w.z, w.radius));
     card(groundMode == GroundMode::Height ? "GE 1" : "GE 0");
-    if (groundMode == GroundMode::Height)
-        card("GN 1");
-    if (model.options.conductorLosses ==ConductorLosses::Yes) {
+    if (groundMode == GroundMode::Height) card("GN 1");
+    if (model.options.conductorLosses == ConductorLosses::Yes) {
         const double rho = static_cast<double>(design.resistivity) *
                            (design.permeability > 0.0f ? static_cast<double>(design.permeability) : 1.0);
-        if (!(rho > 0.0))
-            raiseError(ErrorCondition::Computation, "resistivity not positive");
+        if (!(rho > 0.0)) raiseError(ErrorCondition::Computation, "resistivity not positive");
         card(format("LD 5 0 0 0 %.6g", 1.0 / rho));
     }
     for (int copy = 0; copy < copies; ++copy) {
@@ -260,17 +258,16 @@ NecDeck buildNecDeck(const Model& model, const NecExportOptions& options) {
                     centreSegment[static_cast<std::size_t>(fedElement)]));
         if (design.dualDriven) {
             const double spacing = design.elements[3].position - design.elements[2].position;
-            if (!(spacing > 0.0))
-                raiseError(ErrorCondition::Computation, "driven elements not apart");
-            card(format("TL %d %d %d %d %.4f %.6f 0 0 0 0", centreTag[c][1], centreSegment[1], centreTag[c][0],
-                        centreSegment[0], -static_cast<double>(design.phasingLineZ), spacing / 0.975));
+            if (!(spacing > 0.0)) raiseError(ErrorCondition::Computation, "driven elements not apart");
+            card(format("TL %d %d %d %d %.4f %.6f 0 0 0 0", centreTag[c][1], centreSegment[1],
+                        centreTag[c][0], centreSegment[0], -static_cast<double>(design.phasingLineZ),
+                        spacing / 0.975));
         }
     }
     for (double f : deck.frequencyMhz) {
         card(format("FR 0 1 0 0 %.6f 0", f));
         if (hPlane) {
-            if (elevation != 0.0)
-                card(format("RP 0 1 1 1000 %.4f 0 0 0", deck.forward.theta));
+            if (elevation != 0.0) card(format("RP 0 1 1 1000 %.4f 0 0 0", deck.forward.theta));
             card("RP 0 19 1 1000 0 0 5 0");
             card("RP 0 18 1 1000 5 180 5 0");
         } else {
@@ -281,6 +278,8 @@ NecDeck buildNecDeck(const Model& model, const NecExportOptions& options) {
     return deck;
 }
 
-void writeNecDeck(const NecDeck& deck, const std::string& path) { Platform::writeFileAtomic(path, deck.text); }
+void writeNecDeck(const NecDeck& deck, const std::string& path) {
+    Platform::writeFileAtomic(path, deck.text);
+}
 
 } // namespace qv

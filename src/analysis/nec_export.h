@@ -30,14 +30,14 @@ struct NecDirection {
 };
 
 struct NecDeck {
-    std::string text;                    // the cards, one per line
-    std::vector<int> frequencyIndex;     // 1 Low, 2 Mid, 3 High, in deck order
-    std::vector<double> frequencyMhz;    // in deck order
-    NecDirection forward;                // where the forward gain is taken (the elevation angle above ground)
+    std::string text;                 // the cards, one per line
+    std::vector<int> frequencyIndex;  // 1 Low, 2 Mid, 3 High, in deck order
+    std::vector<double> frequencyMhz; // in deck order
+    NecDirection forward;             // where the forward gain is taken (the elevation angle above ground)
     std::array<NecDirection, 37> pattern{}; // direction index 0..36 in the analysis plane (0 on the horizon
                                             // in the H plane)
-    int feedTag = 0;                     // centre wire of element 2 (first copy)
-    int feedSegment = 0;                 // its centre segment
+    int feedTag = 0;                        // centre wire of element 2 (first copy)
+    int feedSegment = 0;                    // its centre segment
     int wireCount = 0;
     int segmentCount = 0;
 };

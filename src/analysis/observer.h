@@ -14,7 +14,7 @@ struct Model;
 enum class KeyCheck { Continue, Stop };
 
 class EngineObserver {
-public:
+  public:
     virtual ~EngineObserver() = default;
 
     // One more analysis was counted (Design::analysisCount).

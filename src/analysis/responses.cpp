@@ -10,10 +10,10 @@
 // direction still adds its elements in order 1..N.
 
 #include "analysis/analysis.h"
+#include "analysis/directions.h"
 #include "analysis/fast_trig.h"
 #include "analysis/model.h"
 #include "base/errors.h"
-#include "analysis/directions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +25,6 @@ namespace qv {
 namespace {
 
 constexpr double kTenInvLn10 = 4.3429448190325182765; // 10 / ln 10
-
 
 // Element terms of the far-field sum for the current solution.
 struct FarFieldTerms {
@@ -78,7 +77,8 @@ void directionPowers(AnalysisState& s, const FarFieldTerms& t, int firstSlot, co
         }
         if ((pc.filled[ue] & need) != need) {
             const double ps = t.phaseScale[e];
-            for (int d = 0; d < count; ++d) fast::sinCos(ps * cosD[d], sinPsi[d], cosPsi[d]);
+            for (int d = 0; d < count; ++d)
+                fast::sinCos(ps * cosD[d], sinPsi[d], cosPsi[d]);
             pc.filled[ue] |= need;
         }
         const double a = t.a[e];
@@ -88,7 +88,8 @@ void directionPowers(AnalysisState& s, const FarFieldTerms& t, int firstSlot, co
             accIm[d] += a * sinPsi[d] + b * cosPsi[d];
         }
     }
-    for (int d = 0; d < count; ++d) power[d] = accRe[d] * accRe[d] + accIm[d] * accIm[d];
+    for (int d = 0; d < count; ++d)
+        power[d] = accRe[d] * accRe[d] + accIm[d] * accIm[d];
 }
 
 // Gain from |A|^2 for a direction with the given sine, in the analysis plane.
@@ -110,7 +111,8 @@ double gainFromPower(const Model& model, double power, double sinD, int directio
         g *= 4.0 * sn * sn;
         break;
     }
-    case GroundMode::FreeSpace: break;
+    case GroundMode::FreeSpace:
+        break;
     }
     return g;
 }
@@ -146,7 +148,9 @@ void analyseBody(Model& model) {
     double forwardCos = directionCos[0];
     int firstFront = 1;
     switch (model.design.ground.mode) {
-    case GroundMode::Stacked: s.gainScale *= 2.0; break;
+    case GroundMode::Stacked:
+        s.gainScale *= 2.0;
+        break;
     case GroundMode::Height: {
         const double t = 2.0 * std::sin(k * double(model.design.ground.distance) * double(s.elevationSin));
         s.gainScale *= t * t;
@@ -159,7 +163,8 @@ void analyseBody(Model& model) {
         }
         break;
     }
-    case GroundMode::FreeSpace: break;
+    case GroundMode::FreeSpace:
+        break;
     }
 
     FarFieldTerms terms;
@@ -182,7 +187,8 @@ void analyseBody(Model& model) {
     const int count = kDirections - first;
     double cosD[kDirections];
     double powers[kDirections];
-    for (int d = 0; d < count; ++d) cosD[d] = directionCos[static_cast<std::size_t>(first + d)];
+    for (int d = 0; d < count; ++d)
+        cosD[d] = directionCos[static_cast<std::size_t>(first + d)];
     directionPowers(s, terms, first, cosD, count, powers);
     const bool peak = model.options.backlobeMeasure == BacklobeMeasure::Peak;
     double sum = 0.0;
@@ -217,10 +223,18 @@ void analyseFrequency(Model& model) {
     analyseBody(model);
 }
 
-void analyseLow(Model& model) { analyseAt(model, kFrequencyLow, AnalysisMode::FullPattern); }
-void analyseMid(Model& model) { analyseAt(model, kFrequencyMid, AnalysisMode::FullPattern); }
-void analyseHigh(Model& model) { analyseAt(model, kFrequencyHigh, AnalysisMode::FullPattern); }
-void analyseMatchImpedance(Model& model) { analyseAt(model, kFrequencyMatch, AnalysisMode::ForwardOnly); }
+void analyseLow(Model& model) {
+    analyseAt(model, kFrequencyLow, AnalysisMode::FullPattern);
+}
+void analyseMid(Model& model) {
+    analyseAt(model, kFrequencyMid, AnalysisMode::FullPattern);
+}
+void analyseHigh(Model& model) {
+    analyseAt(model, kFrequencyHigh, AnalysisMode::FullPattern);
+}
+void analyseMatchImpedance(Model& model) {
+    analyseAt(model, kFrequencyMatch, AnalysisMode::ForwardOnly);
+}
 
 void analyseForOptimiser(Model& model) {
     const AnalysisMode mode =
@@ -306,7 +320,8 @@ void selectFrequencyRanges(Model& model) {
     AnalysisState& s = model.analysis;
     const bool band = model.design.band.bandMode();
     s.optimiseAll = band && model.options.optimizationFrequency == OptimizationFrequency::All;
-    s.displayRange = band ? FrequencyRange{kFrequencyLow, kFrequencyHigh} : FrequencyRange{kFrequencyMid, kFrequencyMid};
+    s.displayRange =
+        band ? FrequencyRange{kFrequencyLow, kFrequencyHigh} : FrequencyRange{kFrequencyMid, kFrequencyMid};
     if (s.optimiseAll) {
         s.optimiseRange = FrequencyRange{kFrequencyLow, kFrequencyHigh};
     } else {
@@ -315,11 +330,9 @@ void selectFrequencyRanges(Model& model) {
     }
 }
 
-double shownFrontToBack(const Model& model, int f)
-{
+double shownFrontToBack(const Model& model, int f) {
     const Response& r = model.analysis.responses.response[static_cast<std::size_t>(f)];
-    if (model.options.backlobeMeasure ==BacklobeMeasure::Average)
-        return r.frontToBack;
+    if (model.options.backlobeMeasure == BacklobeMeasure::Average) return r.frontToBack;
     const int nBack = rearRegionStart(model);
     double worst = 0.0;
     for (int d = nBack; d < kDirections; ++d)
@@ -327,17 +340,26 @@ double shownFrontToBack(const Model& model, int f)
     return static_cast<double>(r.gain) - toDecibels(worst);
 }
 
-double referenceCurveDifference(const Model& model, int f)
-{
+double referenceCurveDifference(const Model& model, int f) {
     const int n = model.design.elementCount;
-    const double boom = n >= 1 ? (double(model.design.elements[static_cast<std::size_t>(n)].position) - double(model.design.elements[1].position)) * static_cast<double>(model.design.band.ofIndex(f)) / kSpeedOfLight : 0.0;
+    const double boom = n >= 1 ? (double(model.design.elements[static_cast<std::size_t>(n)].position) -
+                                  double(model.design.elements[1].position)) *
+                                     static_cast<double>(model.design.band.ofIndex(f)) / kSpeedOfLight
+                               : 0.0;
     const double a = model.env.fomA, b = model.env.fomB;
     double ref = 0.0;
     switch (model.env.fom) {
-    case ReferenceCurve::K1GQ: ref = a * std::log(boom) + b; break;
-    case ReferenceCurve::DL6WU: ref = (a / std::log(10.0)) * std::log(boom) + b; break;
-    case ReferenceCurve::WA2PHW: ref = toDecibels(a * boom + b); break;
-    case ReferenceCurve::Off: break;
+    case ReferenceCurve::K1GQ:
+        ref = a * std::log(boom) + b;
+        break;
+    case ReferenceCurve::DL6WU:
+        ref = (a / std::log(10.0)) * std::log(boom) + b;
+        break;
+    case ReferenceCurve::WA2PHW:
+        ref = toDecibels(a * boom + b);
+        break;
+    case ReferenceCurve::Off:
+        break;
     }
     const double gain = model.analysis.responses.response[static_cast<std::size_t>(f)].gain;
     return (gain - kDbdOffset) - ref;

@@ -66,6 +66,8 @@ void restoreSnapshotCurrents(Model& model) {
     a.powerReference = s.powerReference;
 }
 
-bool snapshotSaved(const Model& model) { return model.snapshot.saved; }
+bool snapshotSaved(const Model& model) {
+    return model.snapshot.saved;
+}
 
 } // namespace qv

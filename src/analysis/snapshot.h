@@ -35,11 +35,10 @@ struct DesignSnapshot {
     float powerReference = 0.0f;
 };
 
-
 // Which part of the snapshot restoreSnapshot brings back.
 enum class SnapshotPart {
-    All,       // positions, half-lengths, response figures, match frequency, phasing-line Z
-    Geometry,  // positions and half-lengths only
+    All,      // positions, half-lengths, response figures, match frequency, phasing-line Z
+    Geometry, // positions and half-lengths only
 };
 
 // Copies positions, half-lengths and element currents, the response figures of

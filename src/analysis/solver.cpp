@@ -43,14 +43,21 @@ namespace {
 constexpr double kTwoPi = 6.283185;
 constexpr double kPi = 3.141593;
 
-[[noreturn]] void computationError(const char* what) { raiseError(ErrorCondition::Computation, what); }
+[[noreturn]] void computationError(const char* what) {
+    raiseError(ErrorCondition::Computation, what);
+}
 
-bool necCalibration(const Model& model) { return model.options.calibration == Calibration::Nec; }
-bool lossesOn(const Model& model) { return model.options.conductorLosses == ConductorLosses::Yes; }
+bool necCalibration(const Model& model) {
+    return model.options.calibration == Calibration::Nec;
+}
+bool lossesOn(const Model& model) {
+    return model.options.conductorLosses == ConductorLosses::Yes;
+}
 
 // Self impedance of a wire of half-length h and radius a at wavenumber k,
 // before calibration, with the sine and cosine integral coefficients of state.
-Impedance selfImpedanceOf(const AnalysisState& state, double k, double h, double a, double sinKh, double cosKh) {
+Impedance selfImpedanceOf(const AnalysisState& state, double k, double h, double a, double sinKh,
+                          double cosKh) {
     const double weight[5] = {1.0, -4.0 * cosKh, 2.0 + 4.0 * cosKh * cosKh, -4.0 * cosKh, 1.0};
     double r = 0.0;
     double x = 0.0;
@@ -104,14 +111,14 @@ Impedance calibrateSelfOf(const Model& model, double k, double a, double loss, I
 struct ObserverTerms {
     double k = 0.0;
     double hi = 0.0;
-    double b = 0.0;      // hi / 2
+    double b = 0.0; // hi / 2
     double sinKhi = 0.0;
     double sinKb = 0.0;
     double tenHiOverSinKhi = 0.0; // 10 hi / sin(k hi)
 };
 
-[[gnu::always_inline]] inline void mutualTerm(const ObserverTerms& o, double hj, double cosKhj, double inverseSinKhj, double d,
-                                              double& rOut, double& xOut) {
+[[gnu::always_inline]] inline void mutualTerm(const ObserverTerms& o, double hj, double cosKhj,
+                                              double inverseSinKhj, double d, double& rOut, double& xOut) {
     const double d2 = d * d;
     const double hm = hj - o.b;
     const double hp = hj + o.b;
@@ -170,8 +177,8 @@ void mutualRow(const ObserverTerms& o, RowScratch& w, int count, double necLambd
 }
 
 // Image terms of the same sources at sqrt(dz^2 + D^2), added with their sign.
-void imageRow(const ObserverTerms& o, RowScratch& w, int count, double imageD2, double imageSign, double necLambdaInv,
-              double necOn) {
+void imageRow(const ObserverTerms& o, RowScratch& w, int count, double imageD2, double imageSign,
+              double necLambdaInv, double necOn) {
     const ObserverTerms ob = o;
     for (int c = 0; c < count; ++c) {
         double ir, ix;
@@ -186,7 +193,9 @@ void imageRow(const ObserverTerms& o, RowScratch& w, int count, double imageD2, 
     }
 }
 
-bool isFinite(double v) { return std::isfinite(v); }
+bool isFinite(double v) {
+    return std::isfinite(v);
+}
 
 } // namespace
 
@@ -206,7 +215,8 @@ SineCosine sineCosineIntegrals(const AnalysisState& state, double x) {
     const double x2 = x * x;
     if (x < 1.0) {
         out.si = x * (1.0 + x2 * (double(state.siC1) + x2 * (double(state.siC2) + x2 * double(state.siC3))));
-        out.ci = std::log(x) + 0.57722 + x2 * (double(state.ciC1) + x2 * (double(state.ciC2) + x2 * double(state.ciC3)));
+        out.ci = std::log(x) + 0.57722 +
+                 x2 * (double(state.ciC1) + x2 * (double(state.ciC2) + x2 * double(state.ciC3)));
     } else {
         const double f = ((x2 + 7.24116) * x2 + 2.46394) / (((x2 + 9.068579) * x2 + 7.15743) * x);
         const double g = (x2 + 7.54748 + 1.56407 / x2) / ((x2 + 12.72368) * x2 + 15.72361);
@@ -254,7 +264,8 @@ Impedance mutualImpedance(Model& model, int observer, int source, double distanc
 
 Impedance calibrateSelf(Model& model, int element, Impedance z) {
     const auto e = static_cast<std::size_t>(element);
-    return calibrateSelfOf(model, model.analysis.wavenumber, model.design.elements[e].radius, model.analysis.lossResistance[e], z);
+    return calibrateSelfOf(model, model.analysis.wavenumber, model.design.elements[e].radius,
+                           model.analysis.lossResistance[e], z);
 }
 
 double nearSpacingCorrection(Model& model, double reactance, double distance) {
@@ -271,8 +282,9 @@ namespace {
 
 // t -= u x s over count entries; t and s are different packed rows.
 [[gnu::always_inline]] inline void subtractScaledRow(double* __restrict tRe, double* __restrict tIm,
-                                                     const double* __restrict sRe, const double* __restrict sIm,
-                                                     double ur, double ui, int count) {
+                                                     const double* __restrict sRe,
+                                                     const double* __restrict sIm, double ur, double ui,
+                                                     int count) {
     for (int c = 0; c < count; ++c) {
         tRe[c] -= ur * sRe[c] - ui * sIm[c];
         tIm[c] -= ur * sIm[c] + ui * sRe[c];
@@ -281,10 +293,10 @@ namespace {
 
 // t -= u x s + v x q: two factor rows at once, so each trailing row is read
 // and written once per pair of pivots.
-[[gnu::always_inline]] inline void subtractTwoScaledRows(double* __restrict tRe, double* __restrict tIm,
-                                                         const double* __restrict sRe, const double* __restrict sIm,
-                                                         const double* __restrict qRe, const double* __restrict qIm,
-                                                         double ur, double ui, double vr, double vi, int count) {
+[[gnu::always_inline]] inline void
+subtractTwoScaledRows(double* __restrict tRe, double* __restrict tIm, const double* __restrict sRe,
+                      const double* __restrict sIm, const double* __restrict qRe,
+                      const double* __restrict qIm, double ur, double ui, double vr, double vi, int count) {
     for (int c = 0; c < count; ++c) {
         const double dRe = (ur * sRe[c] - ui * sIm[c]) + (vr * qRe[c] - vi * qIm[c]);
         const double dIm = (ur * sIm[c] + ui * sRe[c]) + (vr * qIm[c] + vi * qRe[c]);
@@ -346,7 +358,7 @@ void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, i
     for (; q + 1 <= n; q += 2) {
         pivotRow(re, im, q, n, invRe, invIm);
         const int pi = packedIndex(q, q, n);
-        const double* uRe = re + pi;  // row q, entry 0 = column q
+        const double* uRe = re + pi; // row q, entry 0 = column q
         const double* uIm = im + pi;
         const int pj = packedIndex(q + 1, q + 1, n);
         subtractScaledRow(re + pj, im + pj, uRe + 1, uIm + 1, uRe[1], uIm[1], n - q);
@@ -355,8 +367,9 @@ void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, i
         const double* wIm = im + pj;
         for (int r = q + 2; r <= n; ++r) {
             const int pr = packedIndex(r, r, n);
-            subtractTwoScaledRows(re + pr, im + pr, uRe + (r - q), uIm + (r - q), wRe + (r - q - 1), wIm + (r - q - 1),
-                                  uRe[r - q], uIm[r - q], wRe[r - q - 1], wIm[r - q - 1], n - r + 1);
+            subtractTwoScaledRows(re + pr, im + pr, uRe + (r - q), uIm + (r - q), wRe + (r - q - 1),
+                                  wIm + (r - q - 1), uRe[r - q], uIm[r - q], wRe[r - q - 1], wIm[r - q - 1],
+                                  n - r + 1);
         }
     }
     if (q == n) pivotRow(re, im, q, n, invRe, invIm);
@@ -433,8 +446,10 @@ void setUpSolver(Model& model) {
 }
 
 void invalidateSolverCache(Model& model) {
-    for (SolverCacheSlot& slot : model.analysis.cache.slot) slot.filled = false;
-    for (PhaseCacheSlot& phase : model.analysis.cache.phase) phase.wavenumber = -1.0;
+    for (SolverCacheSlot& slot : model.analysis.cache.slot)
+        slot.filled = false;
+    for (PhaseCacheSlot& phase : model.analysis.cache.phase)
+        phase.wavenumber = -1.0;
 }
 
 void solveCurrents(Model& model, int frequencyIndex) {
@@ -444,7 +459,8 @@ void solveCurrents(Model& model, int frequencyIndex) {
     if (frequencyIndex < 1 || frequencyIndex > 4) computationError("frequency index out of range");
     // The excitation sits on element 2 (and 3 when dual driven): fewer
     // elements leave the system without a source.
-    if (n < 2 || n > kMaxElements || (design.dualDriven && n < 3)) computationError("too few elements to excite");
+    if (n < 2 || n > kMaxElements || (design.dualDriven && n < 3))
+        computationError("too few elements to excite");
     setAnalysisFrequency(model, frequencyIndex);
     const double k = s.wavenumber;
     const double lambda = s.wavelength;
@@ -464,10 +480,10 @@ void solveCurrents(Model& model, int frequencyIndex) {
     SolverCacheSlot& slot = s.cache.slot[static_cast<std::size_t>(frequencyIndex)];
     const auto calibration = model.options.calibration;
     const auto losses = model.options.conductorLosses;
-    const bool sameSetting = slot.filled && slot.frequency == static_cast<double>(design.band.ofIndex(frequencyIndex)) &&
-                             slot.elementCount == n && slot.calibration == calibration &&
-                             slot.conductorLosses == losses && slot.groundMode == groundMode &&
-                             slot.groundDistance == design.ground.distance;
+    const bool sameSetting =
+        slot.filled && slot.frequency == static_cast<double>(design.band.ofIndex(frequencyIndex)) &&
+        slot.elementCount == n && slot.calibration == calibration && slot.conductorLosses == losses &&
+        slot.groundMode == groundMode && slot.groundDistance == design.ground.distance;
     if (!sameSetting) {
         slot.filled = false;
         slot.frequency = static_cast<double>(design.band.ofIndex(frequencyIndex));
@@ -484,8 +500,9 @@ void solveCurrents(Model& model, int frequencyIndex) {
         const auto ue = static_cast<std::size_t>(e);
         const Element& el = design.elements[ue];
         const float loss = lossUsed ? s.lossResistance[ue] : 0.0f;
-        const bool differs = !slot.filled || slot.position[ue] != el.position || slot.halfLength[ue] != el.halfLength ||
-                             slot.radius[ue] != el.radius || slot.loss[ue] != loss;
+        const bool differs = !slot.filled || slot.position[ue] != el.position ||
+                             slot.halfLength[ue] != el.halfLength || slot.radius[ue] != el.radius ||
+                             slot.loss[ue] != loss;
         changed[ue] = differs ? 1 : 0;
         if (!differs) continue;
         ++changedCount;
@@ -497,7 +514,8 @@ void solveCurrents(Model& model, int frequencyIndex) {
         const double sinKh = std::sin(k * h);
         const double cosKh = std::cos(k * h);
         // k h at a multiple of pi: the sinusoidal current has no centre value.
-        if (!(std::fabs(sinKh) > 1e-6) || !isFinite(sinKh)) computationError("element half-length a multiple of half a wavelength");
+        if (!(std::fabs(sinKh) > 1e-6) || !isFinite(sinKh))
+            computationError("element half-length a multiple of half a wavelength");
         slot.sinKh[ue] = sinKh;
         slot.cosKh[ue] = cosKh;
         slot.sinHalfKh[ue] = std::sin(k * h / 2.0);
@@ -508,7 +526,8 @@ void solveCurrents(Model& model, int frequencyIndex) {
     }
     // Two elements at one position make the mutual term divide by zero.
     for (int e = 2; e <= n; ++e) {
-        if (design.elements[static_cast<std::size_t>(e)].position == design.elements[static_cast<std::size_t>(e - 1)].position)
+        if (design.elements[static_cast<std::size_t>(e)].position ==
+            design.elements[static_cast<std::size_t>(e - 1)].position)
             computationError("two elements at one position");
     }
 
@@ -530,7 +549,8 @@ void solveCurrents(Model& model, int frequencyIndex) {
             const int pii = packedIndex(i, i, n);
             if (changed[ui]) {
                 // Self term, calibrated, with the loss resistance.
-                Impedance self = selfImpedanceOf(s, k, ei.halfLength, ei.radius, slot.sinKh[ui], slot.cosKh[ui]);
+                Impedance self =
+                    selfImpedanceOf(s, k, ei.halfLength, ei.radius, slot.sinKh[ui], slot.cosKh[ui]);
                 self = calibrateSelfOf(model, k, ei.radius, slot.loss[ui], self);
                 double r = self.resistance, x = self.reactance;
                 if (withImage) {
@@ -586,7 +606,8 @@ void solveCurrents(Model& model, int frequencyIndex) {
     double sec = 0.0, cosBl = 0.0, z0s = 0.0;
     if (design.dualDriven) {
         const double z0 = design.phasingLineZ;
-        const double bl = k * (double(design.elements[3].position) - double(design.elements[2].position)) / 0.975;
+        const double bl =
+            k * (double(design.elements[3].position) - double(design.elements[2].position)) / 0.975;
         cosBl = std::cos(bl);
         if (!(std::fabs(cosBl) > 0.0)) computationError("phasing line a quarter wave");
         sec = 1.0 / cosBl;

@@ -43,9 +43,9 @@ inline constexpr int kDialogCount = 9;
 
 // The file browser's memory across calls.
 struct BrowserMemory {
-    std::string lastExtension;            // the extension of the last call
-    std::vector<std::string> searchDirs;  // each with a trailing "/"
-    std::string lastDirectory;            // the directory last chosen
+    std::string lastExtension;           // the extension of the last call
+    std::vector<std::string> searchDirs; // each with a trailing "/"
+    std::string lastDirectory;           // the directory last chosen
 };
 
 struct App;
@@ -68,16 +68,16 @@ struct LoopState {
     std::string designPath; // directory and name of the loaded design, without extension
 
     DesignHistory history;
-    float previousMatch = 0.0f;    // match frequency at step 1 of the previous loop entry
-    int lastKey = 0;               // key code of the last command key taken by the loop
-    bool menuRedrawRequested = false; // a history restore or Up/Down asks the redraw to show the menu
-    bool fullRedrawRequested = false; // a full-screen display ran: clear the whole screen once
-    bool firstRedrawAfterEntry = false; // redraw the status line at the first redraw after an entry
-    bool colourRequest = false;    // F5: the Frequency command runs the colour selection
+    float previousMatch = 0.0f;               // match frequency at step 1 of the previous loop entry
+    int lastKey = 0;                          // key code of the last command key taken by the loop
+    bool menuRedrawRequested = false;         // a history restore or Up/Down asks the redraw to show the menu
+    bool fullRedrawRequested = false;         // a full-screen display ran: clear the whole screen once
+    bool firstRedrawAfterEntry = false;       // redraw the status line at the first redraw after an entry
+    bool colourRequest = false;               // F5: the Frequency command runs the colour selection
     SketchForm sketchForm = SketchForm::Full; // the H plane above ground: elevation half plots
 
     AntennaView view;
-    BrowserMemory browser;  // kept when the working state is reset
+    BrowserMemory browser;   // kept when the working state is reset
     NotesEditor notesEditor; // kept too; empty while the editor is not part of the program
 };
 

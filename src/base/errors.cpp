@@ -22,23 +22,31 @@ std::string whatText(ErrorCondition condition, const std::string& device, const 
 } // namespace
 
 QvError::QvError(ErrorCondition condition, std::string device, std::string detail)
-    : std::runtime_error(whatText(condition, device, detail)),
-      m_condition(condition),
-      m_device(std::move(device)),
-      m_detail(std::move(detail)) {}
+    : std::runtime_error(whatText(condition, device, detail)), m_condition(condition),
+      m_device(std::move(device)), m_detail(std::move(detail)) {}
 
 std::string errorMessage(ErrorCondition condition, const std::string& device) {
     switch (condition) {
-    case ErrorCondition::Computation: return "Computation error";
-    case ErrorCondition::OutOfMemory: return "Out of memory";
-    case ErrorCondition::DiskFull: return "Disk full";
-    case ErrorCondition::TooManyFiles: return "Too many files";
-    case ErrorCondition::DiskError: return "Disk error";
-    case ErrorCondition::DeviceUnavailable: return device.substr(0, 3) + " unavailable";
-    case ErrorCondition::FileCreation: return "File creation error";
-    case ErrorCondition::DesignFile: return "Error in Yagi file";
-    case ErrorCondition::PlotFile: return "Error in plot file";
-    case ErrorCondition::Internal: break;
+    case ErrorCondition::Computation:
+        return "Computation error";
+    case ErrorCondition::OutOfMemory:
+        return "Out of memory";
+    case ErrorCondition::DiskFull:
+        return "Disk full";
+    case ErrorCondition::TooManyFiles:
+        return "Too many files";
+    case ErrorCondition::DiskError:
+        return "Disk error";
+    case ErrorCondition::DeviceUnavailable:
+        return device.substr(0, 3) + " unavailable";
+    case ErrorCondition::FileCreation:
+        return "File creation error";
+    case ErrorCondition::DesignFile:
+        return "Error in Yagi file";
+    case ErrorCondition::PlotFile:
+        return "Error in plot file";
+    case ErrorCondition::Internal:
+        break;
     }
     return "Internal error";
 }

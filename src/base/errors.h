@@ -11,26 +11,26 @@
 namespace qv {
 
 enum class ErrorCondition {
-    Computation,   // numeric overflow, division by zero, non-finite result
+    Computation, // numeric overflow, division by zero, non-finite result
     OutOfMemory,
     DiskFull,
     TooManyFiles,
-    DiskError,     // device I/O error, disk not ready, media error
+    DiskError, // device I/O error, disk not ready, media error
     DeviceUnavailable,
-    FileCreation,  // permission denied, path or file access error
-    DesignFile,    // code 255, also type mismatch and input past end of file
-    PlotFile,      // code 250
+    FileCreation, // permission denied, path or file access error
+    DesignFile,   // code 255, also type mismatch and input past end of file
+    PlotFile,     // code 250
     Internal,
 };
 
 class QvError : public std::runtime_error {
-public:
+  public:
     explicit QvError(ErrorCondition condition, std::string device = {}, std::string detail = {});
     ErrorCondition condition() const { return m_condition; }
     const std::string& device() const { return m_device; }
     const std::string& detail() const { return m_detail; }
 
-private:
+  private:
     ErrorCondition m_condition;
     std::string m_device;
     std::string m_detail;

@@ -2,7 +2,6 @@
 
 #include "base/tokens.h"
 
-
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -27,12 +26,15 @@ std::string lowerCase(std::string s) {
     return s;
 }
 
-
 namespace {
 
-bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
+bool isSeparator(char c) {
+    return c == ' ' || c == '\t' || c == ',';
+}
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 } // namespace
 

@@ -14,10 +14,10 @@
 #include "cli/crosscheck.h"
 
 #include "analysis/analysis.h"
-#include "cli/report.h"
-#include "optimiser/recompute.h"
 #include "analysis/model.h"
 #include "base/errors.h"
+#include "cli/report.h"
+#include "optimiser/recompute.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,8 +28,7 @@ namespace qv {
 namespace {
 
 std::string fixed(double value, int decimals) {
-    if (!std::isfinite(value))
-        return "null";
+    if (!std::isfinite(value)) return "null";
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     return buffer;
@@ -40,16 +39,19 @@ const char* nameOf(int index) {
 }
 
 // A difference is flagged unless it is known to be within the tolerance (NaN is flagged).
-bool beyond(double a, double b, double tolerance) { return !(std::abs(a - b) <= tolerance); }
+bool beyond(double a, double b, double tolerance) {
+    return !(std::abs(a - b) <= tolerance);
+}
 
-double linear(double db) { return db <= -999.0 ? 0.0 : std::pow(10.0, db / 10.0); }
+double linear(double db) {
+    return db <= -999.0 ? 0.0 : std::pow(10.0, db / 10.0);
+}
 
 } // namespace
 
 bool CrossCheck::anyFlag() const {
     for (const CrossRow& r : rows)
-        if (r.gainFlag || r.averageFlag || r.peakFlag || r.resistanceFlag || r.reactanceFlag)
-            return true;
+        if (r.gainFlag || r.averageFlag || r.peakFlag || r.resistanceFlag || r.reactanceFlag) return true;
     return false;
 }
 
@@ -76,7 +78,8 @@ CrossFigures qvFigures(Model& app, int frequencyIndex) {
         samples[d] = app.analysis.responses.sample(frequencyIndex, d);
     // Above ground in the H plane sample 0 is the horizon; the forward gain is
     // taken at the elevation angle.
-    frontToBackFromPattern(f.gainDbi, samples, app.tradeoffs.fbRegion, f.frontToBackAverageDb, f.frontToBackPeakDb);
+    frontToBackFromPattern(f.gainDbi, samples, app.tradeoffs.fbRegion, f.frontToBackAverageDb,
+                           f.frontToBackPeakDb);
     return f;
 }
 
@@ -85,7 +88,8 @@ CrossFigures necFigures(const NecDeck& deck, const NecFrequencyResult& result, i
         const std::optional<double> g = necGainAt(result, dir.theta, dir.phi);
         if (!g) {
             std::ostringstream message;
-            message << "nec2c's output lacks the pattern direction theta " << dir.theta << ", phi " << dir.phi;
+            message << "nec2c's output lacks the pattern direction theta " << dir.theta << ", phi "
+                    << dir.phi;
             throw ToolError(message.str());
         }
         return linear(*g);
@@ -106,8 +110,7 @@ CrossFigures necFigures(const NecDeck& deck, const NecFrequencyResult& result, i
             break;
         }
     }
-    if (!found)
-        throw ToolError("nec2c's output lacks the feed point's input parameters");
+    if (!found) throw ToolError("nec2c's output lacks the feed point's input parameters");
     return f;
 }
 
@@ -160,9 +163,11 @@ CrossCheck runCrossCheck(Model& app, const std::string& program) {
         }
         const CrossTolerances& t = kCrossTolerances;
         row.gainFlag = beyond(row.qv.gainDbi, row.nec.gainDbi, t.gainDb);
-        row.averageFlag = beyond(row.qv.frontToBackAverageDb, row.nec.frontToBackAverageDb, t.frontToBackAverageDb);
+        row.averageFlag =
+            beyond(row.qv.frontToBackAverageDb, row.nec.frontToBackAverageDb, t.frontToBackAverageDb);
         row.peakFlag = beyond(row.qv.frontToBackPeakDb, row.nec.frontToBackPeakDb, t.frontToBackPeakDb);
-        row.resistanceFlag = beyond(row.qv.resistance, row.nec.resistance, t.resistanceTolerance(row.nec.resistance));
+        row.resistanceFlag =
+            beyond(row.qv.resistance, row.nec.resistance, t.resistanceTolerance(row.nec.resistance));
         row.reactanceFlag = beyond(row.qv.reactance, row.nec.reactance, t.reactanceOhm);
         check.rows.push_back(row);
     }
@@ -178,8 +183,8 @@ std::string crossCheckText(const CrossCheck& check) {
         out << "NEC-2 analyses the uniform equivalents of the tapered elements; \"taper\" is nec2c on the\n"
                "physical tubing, shown only: NEC-2 is unreliable at steps of the wire radius\n";
     char line[200];
-    const auto put = [&](const char* label, double qv, double nec, const CrossRow& r, double physical, int decimals,
-                         bool flag) {
+    const auto put = [&](const char* label, double qv, double nec, const CrossRow& r, double physical,
+                         int decimals, bool flag) {
         int n = std::snprintf(line, sizeof line, "  %-16s %9s %9s %+9.*f", label, fixed(qv, decimals).c_str(),
                               fixed(nec, decimals).c_str(), decimals, qv - nec);
         if (r.hasPhysical && n > 0 && n < static_cast<int>(sizeof line))
@@ -190,23 +195,25 @@ std::string crossCheckText(const CrossCheck& check) {
     for (const CrossRow& r : check.rows) {
         std::string name = r.name;
         name[0] = static_cast<char>(name[0] - 'a' + 'A');
-        std::snprintf(line, sizeof line, "%-5s %9.3f MHz        QV     NEC-2      diff%s\n", name.c_str(), r.mhz,
-                      r.hasPhysical ? "     taper" : "");
+        std::snprintf(line, sizeof line, "%-5s %9.3f MHz        QV     NEC-2      diff%s\n", name.c_str(),
+                      r.mhz, r.hasPhysical ? "     taper" : "");
         out << line;
         const CrossFigures& p = r.necPhysical;
         put("Gain dBi", r.qv.gainDbi, r.nec.gainDbi, r, p.gainDbi, 2, r.gainFlag);
-        put("F/B average dB", r.qv.frontToBackAverageDb, r.nec.frontToBackAverageDb, r, p.frontToBackAverageDb, 2,
-            r.averageFlag);
-        put("F/B peak dB", r.qv.frontToBackPeakDb, r.nec.frontToBackPeakDb, r, p.frontToBackPeakDb, 2, r.peakFlag);
+        put("F/B average dB", r.qv.frontToBackAverageDb, r.nec.frontToBackAverageDb, r,
+            p.frontToBackAverageDb, 2, r.averageFlag);
+        put("F/B peak dB", r.qv.frontToBackPeakDb, r.nec.frontToBackPeakDb, r, p.frontToBackPeakDb, 2,
+            r.peakFlag);
         put("R ohm", r.qv.resistance, r.nec.resistance, r, p.resistance, 1, r.resistanceFlag);
         put("X ohm", r.qv.reactance, r.nec.reactance, r, p.reactance, 1, r.reactanceFlag);
     }
     const CrossTolerances& t = kCrossTolerances;
-    std::snprintf(line, sizeof line,
-                  "%s beyond the cross-validated tolerances (gain %.1f dB, F/B %.1f/%.1f dB, R %.0f ohm + %.0f%%, "
-                  "X %.0f ohm)\n",
-                  check.anyFlag() ? "* marks a difference" : "No difference is", t.gainDb, t.frontToBackAverageDb,
-                  t.frontToBackPeakDb, t.resistanceOhm, 100.0 * t.resistanceShare, t.reactanceOhm);
+    std::snprintf(
+        line, sizeof line,
+        "%s beyond the cross-validated tolerances (gain %.1f dB, F/B %.1f/%.1f dB, R %.0f ohm + %.0f%%, "
+        "X %.0f ohm)\n",
+        check.anyFlag() ? "* marks a difference" : "No difference is", t.gainDb, t.frontToBackAverageDb,
+        t.frontToBackPeakDb, t.resistanceOhm, 100.0 * t.resistanceShare, t.reactanceOhm);
     out << line;
     return out.str();
 }
@@ -215,22 +222,23 @@ std::string crossCheckJson(const CrossCheck& check) {
     std::ostringstream out;
     const auto figures = [](const CrossFigures& f) {
         std::ostringstream o;
-        o << "{\"gain_dbi\": " << fixed(f.gainDbi, 3) << ", \"front_to_back_avg_db\": "
-          << fixed(f.frontToBackAverageDb, 3) << ", \"front_to_back_peak_db\": " << fixed(f.frontToBackPeakDb, 3)
+        o << "{\"gain_dbi\": " << fixed(f.gainDbi, 3)
+          << ", \"front_to_back_avg_db\": " << fixed(f.frontToBackAverageDb, 3)
+          << ", \"front_to_back_peak_db\": " << fixed(f.frontToBackPeakDb, 3)
           << ", \"r_ohm\": " << fixed(f.resistance, 3) << ", \"x_ohm\": " << fixed(f.reactance, 3) << "}";
         return o.str();
     };
     const CrossTolerances& t = kCrossTolerances;
     out << "{\"title\": " << jsonString(check.title) << ", \"nec2c\": " << jsonString(check.program)
         << ", \"segments\": " << check.segments << ", \"tapered\": " << (check.tapered ? "true" : "false")
-        << ", \"fb_region_deg\": " << check.fbRegionDegrees
-        << ", \"tolerances\": {\"gain_db\": " << t.gainDb << ", \"front_to_back_avg_db\": " << t.frontToBackAverageDb
+        << ", \"fb_region_deg\": " << check.fbRegionDegrees << ", \"tolerances\": {\"gain_db\": " << t.gainDb
+        << ", \"front_to_back_avg_db\": " << t.frontToBackAverageDb
         << ", \"front_to_back_peak_db\": " << t.frontToBackPeakDb << ", \"r_ohm\": " << t.resistanceOhm
-        << ", \"r_share\": " << t.resistanceShare << ", \"x_ohm\": " << t.reactanceOhm << "}, \"frequencies\": [";
+        << ", \"r_share\": " << t.resistanceShare << ", \"x_ohm\": " << t.reactanceOhm
+        << "}, \"frequencies\": [";
     for (std::size_t i = 0; i < check.rows.size(); ++i) {
         const CrossRow& r = check.rows[i];
-        if (i)
-            out << ", ";
+        if (i) out << ", ";
         CrossFigures diff;
         diff.gainDbi = r.qv.gainDbi - r.nec.gainDbi;
         diff.frontToBackAverageDb = r.qv.frontToBackAverageDb - r.nec.frontToBackAverageDb;
@@ -239,10 +247,8 @@ std::string crossCheckJson(const CrossCheck& check) {
         diff.reactance = r.qv.reactance - r.nec.reactance;
         std::string flagged;
         const auto flag = [&flagged](bool on, const char* name) {
-            if (!on)
-                return;
-            if (!flagged.empty())
-                flagged += ", ";
+            if (!on) return;
+            if (!flagged.empty()) flagged += ", ";
             flagged += '"';
             flagged += name;
             flagged += '"';
@@ -252,10 +258,10 @@ std::string crossCheckJson(const CrossCheck& check) {
         flag(r.peakFlag, "front_to_back_peak_db");
         flag(r.resistanceFlag, "r_ohm");
         flag(r.reactanceFlag, "x_ohm");
-        out << "{\"name\": \"" << r.name << "\", \"mhz\": " << fixed(r.mhz, 4) << ", \"qv\": " << figures(r.qv)
-            << ", \"nec\": " << figures(r.nec) << ", \"difference\": " << figures(diff);
-        if (r.hasPhysical)
-            out << ", \"nec_physical_tubing\": " << figures(r.necPhysical);
+        out << "{\"name\": \"" << r.name << "\", \"mhz\": " << fixed(r.mhz, 4)
+            << ", \"qv\": " << figures(r.qv) << ", \"nec\": " << figures(r.nec)
+            << ", \"difference\": " << figures(diff);
+        if (r.hasPhysical) out << ", \"nec_physical_tubing\": " << figures(r.necPhysical);
         out << ", \"flagged\": [" << flagged << "]}";
     }
     out << "]}";

@@ -12,8 +12,8 @@
 // examples it moves the feed reactance by 15 to 25 ohms and the F/B by
 // several dB against the same design with uniform equivalents).
 
-#include "cli/nec_run.h"
 #include "analysis/nec_export.h"
+#include "cli/nec_run.h"
 
 #include <cmath>
 #include <string>
@@ -33,7 +33,7 @@ struct CrossTolerances {
     double gainDb = 0.4;
     double frontToBackAverageDb = 2.0;
     double frontToBackPeakDb = 2.5;
-    double resistanceOhm = 3.0;       // plus resistanceShare of NEC's resistance
+    double resistanceOhm = 3.0; // plus resistanceShare of NEC's resistance
     double resistanceShare = 0.3;
     double reactanceOhm = 8.0;
     double resistanceTolerance(double necResistance) const {
@@ -55,9 +55,9 @@ struct CrossRow {
     std::string name = "mid";
     double mhz = 0.0;
     CrossFigures qv;
-    CrossFigures nec;               // nec2c on the uniform equivalent elements
+    CrossFigures nec; // nec2c on the uniform equivalent elements
     bool hasPhysical = false;
-    CrossFigures necPhysical;       // nec2c on the physical tubing (tapered designs)
+    CrossFigures necPhysical; // nec2c on the physical tubing (tapered designs)
     bool gainFlag = false;
     bool averageFlag = false;
     bool peakFlag = false;
@@ -67,9 +67,9 @@ struct CrossRow {
 
 struct CrossCheck {
     std::string title;
-    std::string program;     // the nec2c that ran
+    std::string program; // the nec2c that ran
     int segments = 0;
-    bool tapered = false;    // some element has more than one tubing section
+    bool tapered = false; // some element has more than one tubing section
     int fbRegionDegrees = 90;
     std::vector<CrossRow> rows;
     bool anyFlag() const;

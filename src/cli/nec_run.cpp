@@ -48,22 +48,22 @@ bool toNumber(const std::string& text, double& value) {
 
 bool toInteger(const std::string& text, int& value) {
     double v = 0.0;
-    if (!toNumber(text, v) || v != std::floor(v))
-        return false;
+    if (!toNumber(text, v) || v != std::floor(v)) return false;
     value = static_cast<int>(v);
     return true;
 }
 
 // Removes the temporary directory and the files in it when it goes out of scope.
 class TemporaryDirectory {
-public:
+  public:
     TemporaryDirectory() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/qv-nec-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (!mkdtemp(buffer.data()))
-            throw ToolError(std::string("cannot create a temporary directory for nec2c: ") + std::strerror(errno));
+            throw ToolError(std::string("cannot create a temporary directory for nec2c: ") +
+                            std::strerror(errno));
         m_path = buffer.data();
     }
     ~TemporaryDirectory() {
@@ -79,7 +79,7 @@ public:
         return m_path + "/" + name;
     }
 
-private:
+  private:
     std::string m_path;
     std::vector<std::string> m_files;
 };
@@ -109,8 +109,7 @@ std::vector<NecFrequencyResult> parseNecOutput(const std::string& text) {
             const std::size_t colon = line.find_first_of(":=");
             double mhz = 0.0;
             const std::vector<std::string> w = words(line.substr(colon + 1));
-            if (!w.empty())
-                toNumber(w[0], mhz);
+            if (!w.empty()) toNumber(w[0], mhz);
             results.push_back({});
             results.back().mhz = mhz;
             section = Section::None;
@@ -126,12 +125,10 @@ std::vector<NecFrequencyResult> parseNecOutput(const std::string& text) {
             headerLines = 4;
             continue;
         }
-        if (section == Section::None || results.empty())
-            continue;
+        if (section == Section::None || results.empty()) continue;
         const std::vector<std::string> w = words(line);
         if (w.empty()) {
-            if (headerLines <= 0)
-                section = Section::None;
+            if (headerLines <= 0) section = Section::None;
             continue;
         }
         if (headerLines > 0) {
@@ -169,8 +166,7 @@ std::vector<NecFrequencyResult> parseNecOutput(const std::string& text) {
 
 std::optional<double> necGainAt(const NecFrequencyResult& result, double theta, double phi) {
     for (const NecPatternPoint& p : result.pattern)
-        if (std::abs(p.theta - theta) <= 0.01 && std::abs(p.phi - phi) <= 0.01)
-            return p.gainDb;
+        if (std::abs(p.theta - theta) <= 0.01 && std::abs(p.phi - phi) <= 0.01) return p.gainDb;
     return std::nullopt;
 }
 
@@ -184,17 +180,16 @@ std::string findNec2c(const std::optional<std::string>& qvNec2c, const std::opti
         std::size_t start = 0;
         while (start <= path->size()) {
             std::size_t end = path->find(':', start);
-            if (end == std::string::npos)
-                end = path->size();
+            if (end == std::string::npos) end = path->size();
             // An empty entry means the current directory.
             const std::string candidate =
                 end > start ? path->substr(start, end - start) + "/nec2c" : std::string("./nec2c");
-            if (executable(candidate))
-                return candidate;
+            if (executable(candidate)) return candidate;
             start = end + 1;
         }
     }
-    throw ToolError("nec2c not found: install the Debian package nec2c, or set QV_NEC2C to the program's path");
+    throw ToolError(
+        "nec2c not found: install the Debian package nec2c, or set QV_NEC2C to the program's path");
 }
 
 std::string runNec2c(const std::string& program, const std::string& deck) {
@@ -205,8 +200,7 @@ std::string runNec2c(const std::string& program, const std::string& deck) {
     {
         std::ofstream out(input, std::ios::binary);
         out << deck;
-        if (!out.flush())
-            throw ToolError("cannot write the card deck for nec2c in " + input);
+        if (!out.flush()) throw ToolError("cannot write the card deck for nec2c in " + input);
     }
     std::vector<std::string> args = {program, "-i" + input, "-o" + output};
     std::vector<char*> argv;
@@ -217,17 +211,16 @@ std::string runNec2c(const std::string& program, const std::string& deck) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw ToolError("cannot start " + program + ": " + std::strerror(spawned));
+    if (spawned != 0) throw ToolError("cannot start " + program + ": " + std::strerror(spawned));
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            throw ToolError("lost the nec2c process: " + std::string(std::strerror(errno)));
+        if (errno != EINTR) throw ToolError("lost the nec2c process: " + std::string(std::strerror(errno)));
     }
     std::string result = readWhole(output);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || result.empty()) {
@@ -237,8 +230,7 @@ std::string runNec2c(const std::string& program, const std::string& deck) {
         else if (WIFSIGNALED(status))
             message += " by signal " + std::to_string(WTERMSIG(status));
         const std::string said = readWhole(log);
-        if (!said.empty())
-            message += ": " + said.substr(0, 400);
+        if (!said.empty()) message += ": " + said.substr(0, 400);
         throw ToolError(message);
     }
     return result;

@@ -13,7 +13,7 @@ namespace qv {
 
 // A failure of the tool itself (nec2c missing or failing), with its message.
 class ToolError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

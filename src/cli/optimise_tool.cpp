@@ -4,14 +4,14 @@
 
 #include "cli/optimise_tool.h"
 
-#include "cli/report.h"
-#include "optimiser/recompute.h"
-#include "cli/tool_args.h"
-#include "design/design_file.h"
-#include "optimiser/search.h"
-#include "optimiser/search_state.h"
 #include "analysis/model.h"
 #include "base/errors.h"
+#include "cli/report.h"
+#include "cli/tool_args.h"
+#include "design/design_file.h"
+#include "optimiser/recompute.h"
+#include "optimiser/search.h"
+#include "optimiser/search_state.h"
 
 #include <chrono>
 #include <cstdio>
@@ -44,7 +44,8 @@ int runOptimiseTool(const std::vector<std::string>& args) {
         const auto start = std::chrono::steady_clock::now();
         SearchState search;
         optimise(app, search, EndBeep::Off);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long analyses = static_cast<long>(app.design.analysisCount - countBefore);
 
         // The figures of the result as the main screen shows them after it

@@ -54,8 +54,7 @@ std::string number(const char* pattern, double value) {
 
 // JSON has no NaN or infinity; a non-finite figure is written as null.
 std::string jsonNumber(double value, const char* pattern = "%.6g") {
-    if (!std::isfinite(value))
-        return "null";
+    if (!std::isfinite(value)) return "null";
     return number(pattern, value);
 }
 
@@ -83,8 +82,7 @@ std::unique_ptr<Model> openToolModel() {
 }
 
 void loadDesignForTool(Model& model, const std::string& path) {
-    if (!Platform::fileExists(path))
-        throw QvError(ErrorCondition::DesignFile, {}, "cannot read " + path);
+    if (!Platform::fileExists(path)) throw QvError(ErrorCondition::DesignFile, {}, "cannot read " + path);
     loadDesignFile(model, path);
     prepareAnalysis(model);
     resetFixedMarks(model.fixedMarks, model.design);
@@ -143,8 +141,9 @@ std::string reportText(const Report& report, bool dBi) {
         std::string name = f.name;
         name[0] = static_cast<char>(name[0] - 'a' + 'A');
         char line[160];
-        std::snprintf(line, sizeof line, "%-5s %9.3f MHz  %6.2f %s  %6.2f dB  %8.1f  %8.1f  %6.2f\n", name.c_str(),
-                      f.mhz, f.gainDbi - offset, unit, f.frontToBackDb, f.resistance, f.reactance, f.swr);
+        std::snprintf(line, sizeof line, "%-5s %9.3f MHz  %6.2f %s  %6.2f dB  %8.1f  %8.1f  %6.2f\n",
+                      name.c_str(), f.mhz, f.gainDbi - offset, unit, f.frontToBackDb, f.resistance,
+                      f.reactance, f.swr);
         out << line;
     }
     out << "Figure of merit " << number("%.4f", report.merit) << '\n';
@@ -175,18 +174,20 @@ std::string jsonString(const std::string& cp437) {
 std::string reportJson(const Report& report) {
     std::ostringstream out;
     out << "{\"title\": " << jsonString(report.title) << ", \"elements\": " << report.elements
-        << ", \"boom_m\": " << jsonNumber(report.boomM) << ", \"ground\": {\"mode\": \"" << groundName(report.ground)
-        << "\", \"distance_m\": " << jsonNumber(report.distanceM) << "}, \"frequencies\": [";
+        << ", \"boom_m\": " << jsonNumber(report.boomM) << ", \"ground\": {\"mode\": \""
+        << groundName(report.ground) << "\", \"distance_m\": " << jsonNumber(report.distanceM)
+        << "}, \"frequencies\": [";
     for (std::size_t i = 0; i < report.frequencies.size(); ++i) {
         const ReportFrequency& f = report.frequencies[i];
-        if (i)
-            out << ", ";
+        if (i) out << ", ";
         out << "{\"name\": \"" << f.name << "\", \"mhz\": " << jsonNumber(f.mhz, "%.7g")
-            << ", \"gain_dbi\": " << jsonNumber(f.gainDbi) << ", \"front_to_back_db\": " << jsonNumber(f.frontToBackDb)
+            << ", \"gain_dbi\": " << jsonNumber(f.gainDbi)
+            << ", \"front_to_back_db\": " << jsonNumber(f.frontToBackDb)
             << ", \"r_ohm\": " << jsonNumber(f.resistance) << ", \"x_ohm\": " << jsonNumber(f.reactance)
             << ", \"swr\": " << jsonNumber(f.swr) << "}";
     }
-    out << "], \"merit\": " << jsonNumber(report.merit, "%.9g") << ", \"analyses\": " << report.analyses << "}";
+    out << "], \"merit\": " << jsonNumber(report.merit, "%.9g") << ", \"analyses\": " << report.analyses
+        << "}";
     return out.str();
 }
 

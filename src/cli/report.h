@@ -14,12 +14,12 @@ namespace qv {
 struct Model;
 
 struct ReportFrequency {
-    int index = 2;                 // 1 Low, 2 Mid, 3 High
-    std::string name = "mid";      // "low", "mid", "high"
+    int index = 2;            // 1 Low, 2 Mid, 3 High
+    std::string name = "mid"; // "low", "mid", "high"
     double mhz = 0.0;
     double gainDbi = 0.0;
-    double frontToBackDb = 0.0;    // as the results panel shows it
-    double resistance = 0.0;       // ohms
+    double frontToBackDb = 0.0; // as the results panel shows it
+    double resistance = 0.0;    // ohms
     double reactance = 0.0;
     double swr = 0.0;
 };
@@ -29,7 +29,7 @@ struct Report {
     int elements = 0;
     double boomM = 0.0;
     GroundMode ground = GroundMode::FreeSpace;
-    double distanceM = 0.0;        // height or stacking distance, 0 in free space
+    double distanceM = 0.0;                   // height or stacking distance, 0 in free space
     std::vector<ReportFrequency> frequencies; // the shown frequencies, Low first
     double merit = 0.0;
     long analyses = 0;

@@ -4,8 +4,7 @@ namespace qv {
 
 int reportToolError(const QvError& error) {
     std::cerr << errorMessage(error.condition(), error.device()) << "\n";
-    if (!error.detail().empty())
-        std::cerr << "qv: " << error.detail() << "\n";
+    if (!error.detail().empty()) std::cerr << "qv: " << error.detail() << "\n";
     return 1;
 }
 

@@ -2,8 +2,8 @@
 // What every command-line tool shares: its arguments (FILE plus flags) and the
 // program's error handling around its body.
 
-#include "cli/nec_run.h"
 #include "base/errors.h"
+#include "cli/nec_run.h"
 
 #include <exception>
 #include <iostream>

@@ -5,17 +5,17 @@
 
 #include "cli/tools.h"
 
+#include "analysis/model.h"
+#include "analysis/nec_export.h"
+#include "base/errors.h"
+#include "base/version.h"
 #include "cli/crosscheck.h"
-#include "cli/tool_args.h"
 #include "cli/optimise_tool.h"
 #include "cli/report.h"
-#include "optimiser/recompute.h"
-#include "analysis/nec_export.h"
-#include "platform/platform.h"
-#include "analysis/model.h"
-#include "base/errors.h"
+#include "cli/tool_args.h"
 #include "design/settings.h"
-#include "base/version.h"
+#include "optimiser/recompute.h"
+#include "platform/platform.h"
 
 #include <iostream>
 #include <memory>
@@ -47,8 +47,7 @@ std::string necNameFor(const std::string& input) {
 
 int runReport(const std::vector<std::string>& args) {
     ToolArgs a;
-    if (!parseToolArgs(args, Accepts::Json, a))
-        return usage("qv --report FILE.YAG [--json]");
+    if (!parseToolArgs(args, Accepts::Json, a)) return usage("qv --report FILE.YAG [--json]");
     return guarded([&] {
         std::unique_ptr<Model> session = openToolModel();
         Model& app = *session;
@@ -72,8 +71,7 @@ int runExportNec(const std::vector<std::string>& args) {
         Model& app = *session;
         loadDesignForTool(app, a.input);
         NecExportOptions options;
-        if (a.uniform)
-            options.tubing = NecTubing::Equivalent;
+        if (a.uniform) options.tubing = NecTubing::Equivalent;
         const NecDeck deck = buildNecDeck(app, options);
         const std::string output = a.output.empty() ? necNameFor(a.input) : a.output;
         writeNecDeck(deck, output);
@@ -85,8 +83,7 @@ int runExportNec(const std::vector<std::string>& args) {
 
 int runCrossCheckTool(const std::vector<std::string>& args) {
     ToolArgs a;
-    if (!parseToolArgs(args, Accepts::Json, a))
-        return usage("qv --crosscheck FILE.YAG [--json]");
+    if (!parseToolArgs(args, Accepts::Json, a)) return usage("qv --crosscheck FILE.YAG [--json]");
     return guarded([&] {
         std::unique_ptr<Model> session = openToolModel();
         Model& app = *session;
@@ -121,7 +118,8 @@ constexpr Tool kTools[] = {
     {"--report", "qv --report FILE.YAG [--json]            the figures of the main screen", runReport},
     {"--optimise", "qv --optimise FILE.YAG [-o OUT.YAG] [--json]  optimise to convergence and save",
      runOptimiseTool},
-    {"--export-nec", "qv --export-nec FILE.YAG [-o FILE.NEC]    the design as a NEC-2 card deck", runExportNec},
+    {"--export-nec", "qv --export-nec FILE.YAG [-o FILE.NEC]    the design as a NEC-2 card deck",
+     runExportNec},
     {"--crosscheck", "qv --crosscheck FILE.YAG [--json]        QV beside nec2c, differences flagged",
      runCrossCheckTool},
     {"--help", "qv --help                                this list", runHelp},
@@ -143,11 +141,9 @@ int runHelp(const std::vector<std::string>&) {
 } // namespace
 
 int runTool(const std::vector<std::string>& args) {
-    if (args.empty())
-        return runHelp(args);
+    if (args.empty()) return runHelp(args);
     for (const Tool& tool : kTools)
-        if (args[0] == tool.name)
-            return tool.run(args);
+        if (args[0] == tool.name) return tool.run(args);
     std::cerr << "qv: unknown tool " << args[0] << " (qv --help lists them)\n";
     return 2;
 }

@@ -2,8 +2,8 @@
 
 #include "design/design.h"
 
-#include "design/design_file.h"
 #include "design/design_context.h"
+#include "design/design_file.h"
 
 namespace qv {
 

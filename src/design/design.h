@@ -13,7 +13,7 @@ namespace qv {
 inline constexpr int kMaxElements = 50;
 inline constexpr int kMaxSections = 20;
 inline constexpr int kMaxNotes = 15;
-inline constexpr int kDirections = 37; // 0..180 degrees in 5 degree steps
+inline constexpr int kDirections = 37;         // 0..180 degrees in 5 degree steps
 inline constexpr double kSpeedOfLight = 299.8; // metres x MHz
 
 struct TaperSchedule {
@@ -30,7 +30,7 @@ struct Element {
 };
 
 struct BandFrequencies {
-    float low = 0.0f;  // 0 for a single-frequency design
+    float low = 0.0f; // 0 for a single-frequency design
     float mid = 0.0f;
     float high = 0.0f; // 0 for a single-frequency design
     float match = 0.0f;
@@ -39,11 +39,16 @@ struct BandFrequencies {
     // The frequency of an index 1 Low, 2 Mid, 3 High, 4 Match; 0 for any other.
     float ofIndex(int index) const {
         switch (index) {
-        case 1: return low;
-        case 2: return mid;
-        case 3: return high;
-        case 4: return match;
-        default: return 0.0f;
+        case 1:
+            return low;
+        case 2:
+            return mid;
+        case 3:
+            return high;
+        case 4:
+            return match;
+        default:
+            return 0.0f;
         }
     }
 };
@@ -138,8 +143,8 @@ struct TradeoffWeights {
 };
 
 struct DualDrivenOptions {
-    std::int16_t variableSpacing = 0;    // "Variable D.E. Spacing"
-    std::int16_t optimisePhasingZ = 0;   // "Optimize Phasing-Line Z"
+    std::int16_t variableSpacing = 0;  // "Variable D.E. Spacing"
+    std::int16_t optimisePhasingZ = 0; // "Optimize Phasing-Line Z"
 };
 
 // Element geometry copied aside while a design is written untapered and while

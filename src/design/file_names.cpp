@@ -6,12 +6,10 @@
 
 namespace qv {
 
-SplitName splitName(const std::string& text)
-{
+SplitName splitName(const std::string& text) {
     SplitName out;
     std::string t = upperCase(trimBlanks(text));
-    if (t.find_first_of("*?") != std::string::npos)
-        t.clear();
+    if (t.find_first_of("*?") != std::string::npos) t.clear();
     // Everything after the first blank is the argument, kept whole.
     const auto blank = t.find(' ');
     if (blank != std::string::npos) {

@@ -7,10 +7,10 @@
 namespace qv {
 
 struct SplitName {
-    std::string dir;  // up to and including the last ":", "\" or "/"
+    std::string dir; // up to and including the last ":", "\" or "/"
     std::string name;
-    std::string ext;  // from the last "." on
-    std::string arg;  // from the last blank on, left-trimmed
+    std::string ext; // from the last "." on
+    std::string arg; // from the last blank on, left-trimmed
 };
 
 // Trims, upper-cases and splits text; a text with "*" or "?" counts as empty.

@@ -20,12 +20,12 @@ struct RodModel {
 // Per-type arrays are indexed by the type 1..3 (index 0, the transformer, is unused).
 struct MatchSettings {
     MatchType type = MatchType::Transformer;
-    std::array<float, 4> rodDiameter{};  // m (hairpin: line wire diameter)
-    std::array<float, 4> rodSpacing{};   // m, rod centre to element centre (hairpin: wire spacing)
-    std::array<float, 4> rodLength{};    // m (hairpin: stub length)
+    std::array<float, 4> rodDiameter{}; // m (hairpin: line wire diameter)
+    std::array<float, 4> rodSpacing{};  // m, rod centre to element centre (hairpin: wire spacing)
+    std::array<float, 4> rodLength{};   // m (hairpin: stub length)
     std::array<float, 4> capacitance{0.0f, 0.0f, 200.0f, 200.0f}; // pF; hairpin shunt, gamma/T series
-    std::array<float, 4> leadLength{};   // m, from the network to the feed line
-    std::array<float, 4> feedZ{50.0f, 50.0f, 50.0f, 50.0f}; // ohms the network is to match
+    std::array<float, 4> leadLength{};                            // m, from the network to the feed line
+    std::array<float, 4> feedZ{50.0f, 50.0f, 50.0f, 50.0f};       // ohms the network is to match
     RodModel rod;
     double referenceZ = 0.0; // Zref of the last SWR computation, ohms
 };

@@ -11,13 +11,13 @@
 //
 // Every fault while reading is the design-file error ("Error in Yagi file").
 
-#include "design/taper.h"
-#include "design/design_file.h"
-#include "design/design_context.h"
-#include "platform/platform.h"
 #include "base/errors.h"
 #include "base/tokens.h"
+#include "design/design_context.h"
+#include "design/design_file.h"
+#include "design/taper.h"
 #include "design/units.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -77,8 +77,8 @@ bool applyOptionLine(DesignContext& context, const std::string& line, std::strin
         float resistivity;
     };
     static const Material materials[] = {
-        {"alu", 2.655e-08f}, {"cop", 1.7241e-08f}, {"pho", 1.1e-07f}, {"bra", 6.4e-08f},
-        {"sil", 1.59e-08f},  {"ste", 7.2e-07f},
+        {"alu", 2.655e-08f}, {"cop", 1.7241e-08f}, {"pho", 1.1e-07f},
+        {"bra", 6.4e-08f},   {"sil", 1.59e-08f},   {"ste", 7.2e-07f},
     };
     if (key == "606") {
         if (upperCase(first) == "6063-T832") {
@@ -163,8 +163,8 @@ void readFrequencyLine(DesignContext& context, const std::string& line) {
     if (!band.matchGiven) {
         band.match = band.mid;
     }
-    if (!(band.mid > 0.0f) || !std::isfinite(band.mid) || !std::isfinite(band.low) || !std::isfinite(band.high) ||
-        !std::isfinite(band.match)) {
+    if (!(band.mid > 0.0f) || !std::isfinite(band.mid) || !std::isfinite(band.low) ||
+        !std::isfinite(band.high) || !std::isfinite(band.match)) {
         designFileError("design frequency not positive");
     }
     context.design.wavelength = static_cast<float>(kSpeedOfLight / static_cast<double>(band.mid));

@@ -11,12 +11,12 @@
 
 #include "design/settings.h"
 
-#include "design/design.h"
-#include "design/design_context.h"
-#include "platform/platform.h"
 #include "base/errors.h"
 #include "base/picture.h"
 #include "base/tokens.h"
+#include "design/design.h"
+#include "design/design_context.h"
+#include "platform/platform.h"
 
 #include <cctype>
 #include <cmath>
@@ -32,7 +32,7 @@ constexpr const char* kSettingsFile = "qv.ini";
 
 // The settings file's numbers in order; blanks, commas and line ends separate them.
 class NumberStream {
-public:
+  public:
     explicit NumberStream(const std::string& text) {
         std::string token;
         for (char c : text) {
@@ -64,7 +64,7 @@ public:
         return value;
     }
 
-private:
+  private:
     std::vector<std::string> m_tokens;
     std::size_t m_next = 0;
 };
@@ -136,9 +136,13 @@ void readSettingsText(DesignContext& app, Palettes& palettesOut, const std::stri
 }
 
 // The place of a choice in its list, as the file stores it.
-template <class Choice> int index(Choice choice) { return static_cast<int>(choice); }
+template <class Choice> int index(Choice choice) {
+    return static_cast<int>(choice);
+}
 
-std::string printInt(int value) { return formatPrintNumber(static_cast<float>(value)); }
+std::string printInt(int value) {
+    return formatPrintNumber(static_cast<float>(value));
+}
 
 // Alt+letter scan codes, by letter.
 int altScanCode(char letter) {
@@ -154,7 +158,9 @@ int altScanCode(char letter) {
     return 0;
 }
 
-bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
+bool isLetter(char c) {
+    return c >= 'A' && c <= 'Z';
+}
 
 } // namespace
 
@@ -171,10 +177,11 @@ void saveSettings(const DesignContext& app, const Palettes& palettes) {
     const AnalysisOptions& o = app.options;
     const TradeoffWeights& t = app.tradeoffs;
     std::string text;
-    for (int v : {index(o.calibration), index(o.tapering), index(o.conductorLosses), index(o.allowLongerElements),
-                  index(o.allowLongerBoom), index(o.optimizationFrequency), index(o.currentProfile),
-                  index(o.analysisPlane), index(o.backlobeMeasure), index(o.taperedOutputFile),
-                  int{app.dualOptions.variableSpacing}, int{app.dualOptions.optimisePhasingZ}}) {
+    for (int v :
+         {index(o.calibration), index(o.tapering), index(o.conductorLosses), index(o.allowLongerElements),
+          index(o.allowLongerBoom), index(o.optimizationFrequency), index(o.currentProfile),
+          index(o.analysisPlane), index(o.backlobeMeasure), index(o.taperedOutputFile),
+          int{app.dualOptions.variableSpacing}, int{app.dualOptions.optimisePhasingZ}}) {
         text += printInt(v);
     }
     for (float v : {t.gainShare, t.frontToBackShare, t.swrShare, t.minimumZ}) {

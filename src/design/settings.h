@@ -16,20 +16,20 @@ struct TradeoffWeights;
 enum class ReferenceCurve { Off, K1GQ, DL6WU, WA2PHW };
 
 struct EnvironmentSettings {
-    double bounceSeconds = 0.0;   // BOUNCE
-    bool fileCheck = true;        // FCHECK (NO turns the overwrite question off)
-    bool beep = true;             // BEEP (OFF silences the warning beep)
-    bool normalisedSketches = false; // NORM=ON
-    bool plotTwoDegree = false;   // RES=2
-    int lineDeleteKey = 1067;     // LDEL, default F9
-    int wordDeleteKey = 10;       // WDEL, default ^Enter
-    bool dBi = false;             // DB=DBI; otherwise dBd (2.15 dB lower)
-    bool linearPolar = false;     // POLAR=LINEAR
-    bool thickTrace = false;      // TRACE=THICK
-    double updateSeconds = 1.0;   // UPDATE
-    int maxPulses = 128;          // MAXPULSES
-    int nfreq = 41;               // NFREQ (the program keeps NFREQ - 1 intervals)
-    double minSpacing = 0.05;     // MINSP, wavelengths
+    double bounceSeconds = 0.0;                  // BOUNCE
+    bool fileCheck = true;                       // FCHECK (NO turns the overwrite question off)
+    bool beep = true;                            // BEEP (OFF silences the warning beep)
+    bool normalisedSketches = false;             // NORM=ON
+    bool plotTwoDegree = false;                  // RES=2
+    int lineDeleteKey = 1067;                    // LDEL, default F9
+    int wordDeleteKey = 10;                      // WDEL, default ^Enter
+    bool dBi = false;                            // DB=DBI; otherwise dBd (2.15 dB lower)
+    bool linearPolar = false;                    // POLAR=LINEAR
+    bool thickTrace = false;                     // TRACE=THICK
+    double updateSeconds = 1.0;                  // UPDATE
+    int maxPulses = 128;                         // MAXPULSES
+    int nfreq = 41;                              // NFREQ (the program keeps NFREQ - 1 intervals)
+    double minSpacing = 0.05;                    // MINSP, wavelengths
     ReferenceCurve fom = ReferenceCurve::WA2PHW; // FOM
     double fomA = 5.4075;
     double fomB = 4.25;

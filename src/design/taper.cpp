@@ -14,9 +14,9 @@
 
 #include "design/taper.h"
 
+#include "base/errors.h"
 #include "design/design.h"
 #include "design/design_context.h"
-#include "base/errors.h"
 
 #include <cmath>
 
@@ -32,7 +32,7 @@ struct Sections {
     double radius[kMaxSections + 1] = {};
     double diameter[kMaxSections + 1] = {};
     double outerEnd[kMaxSections + 1] = {}; // z(k), z(0) = 0
-    double total = 0.0;                      // H
+    double total = 0.0;                     // H
 };
 
 Sections gather(const Element& e) {

@@ -4,8 +4,8 @@
 #include "design/units.h"
 
 #include "base/tokens.h"
-#include "design/design_file.h"
 #include "design/design_context.h"
+#include "design/design_file.h"
 
 #include <cctype>
 #include <cmath>
@@ -14,7 +14,9 @@ namespace qv {
 
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 } // namespace
 
@@ -22,20 +24,30 @@ double tokenUnitsPerMetre(std::string_view token, const UnitSystem& units, float
     const std::size_t n = token.size();
     if (n >= 2) {
         switch (lower(token[n - 2])) {
-        case 'm': return 1000.0;
-        case 'c': return 100.0;
-        case 'i': return 39.37;
-        case 'f': return 3.280833;
-        default: break;
+        case 'm':
+            return 1000.0;
+        case 'c':
+            return 100.0;
+        case 'i':
+            return 39.37;
+        case 'f':
+            return 3.280833;
+        default:
+            break;
         }
     }
     if (n >= 1) {
         switch (lower(token[n - 1])) {
-        case 'm': return 1.0;
-        case '\'': return 3.280833;
-        case '"': return 39.37;
-        case 'w': return 1.0 / static_cast<double>(wavelength);
-        default: break;
+        case 'm':
+            return 1.0;
+        case '\'':
+            return 3.280833;
+        case '"':
+            return 39.37;
+        case 'w':
+            return 1.0 / static_cast<double>(wavelength);
+        default:
+            break;
         }
     }
     return static_cast<double>(units.lengthPerMetre);
@@ -64,7 +76,6 @@ float nextNumber(std::string_view line, int& position, const UnitSystem& units, 
 float nextNumber(const DesignContext& context, std::string_view line, int& position, std::string* token) {
     return nextNumber(line, position, context.units, context.design.wavelength, token);
 }
-
 
 void setUnits(DesignContext& context, int unitCode) {
     UnitSystem& u = context.units;

@@ -21,6 +21,7 @@ double tokenUnitsPerMetre(std::string_view token, const UnitSystem& units, float
 float nextNumber(std::string_view line, int& position, const UnitSystem& units, float wavelength,
                  std::string* token = nullptr);
 // The same with the display unit context.units and the wavelength context.design.wavelength.
-float nextNumber(const DesignContext& context, std::string_view line, int& position, std::string* token = nullptr);
+float nextNumber(const DesignContext& context, std::string_view line, int& position,
+                 std::string* token = nullptr);
 
 } // namespace qv

@@ -12,13 +12,13 @@
 // the notes.  Every line ends in CR LF.  The whole file is built in memory and
 // written to a temporary name that is renamed into place.
 
-#include "design/taper.h"
-#include "base/tokens.h"
-#include "design/design_file.h"
-#include "design/design_context.h"
-#include "platform/platform.h"
 #include "base/errors.h"
 #include "base/picture.h"
+#include "base/tokens.h"
+#include "design/design_context.h"
+#include "design/design_file.h"
+#include "design/taper.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,7 +31,6 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kFitIterationLimit = 500;
-
 
 // A number as the program prints it, without the sign blank and trailing blank.
 std::string plainNumber(float value) {
@@ -114,7 +113,8 @@ void writeCanonicalBody(DesignContext& context, std::string& out) {
                perMetre;
     }
     int w = 1;
-    for (double whole = std::floor(std::fabs(boom)); whole >= 10.0 && w < 12; whole = std::floor(whole / 10.0)) {
+    for (double whole = std::floor(std::fabs(boom)); whole >= 10.0 && w < 12;
+         whole = std::floor(whole / 10.0)) {
         ++w;
     }
     const std::string positionPicture = std::string(static_cast<std::size_t>(w), '#') + ".####";
@@ -137,7 +137,8 @@ void writeCanonicalBody(DesignContext& context, std::string& out) {
             std::string lineSuffix = suffix;
             if (u.code == UnitCode::Wavelengths) {
                 for (int k = 1; k <= sections; ++k) {
-                    if (static_cast<double>(taper.diameter[static_cast<std::size_t>(k)]) * diameterPerMetre < 0.00005) {
+                    if (static_cast<double>(taper.diameter[static_cast<std::size_t>(k)]) * diameterPerMetre <
+                        0.00005) {
                         diameterPerMetre = 1000.0;
                         lineSuffix = "mm";
                         break;
@@ -163,8 +164,8 @@ void writeCanonicalBody(DesignContext& context, std::string& out) {
         out += ' ';
         double written = 0.0; // the lengths as the reader will add them up, in metres
         for (int k = 1; k <= sections; ++k) {
-            const std::string length =
-                formatPicture("####.####", static_cast<double>(taper.length[static_cast<std::size_t>(k)]) * perMetre);
+            const std::string length = formatPicture(
+                "####.####", static_cast<double>(taper.length[static_cast<std::size_t>(k)]) * perMetre);
             written += readBack(length) / perMetre;
             out += length;
             out.append(suffix.size(), ' ');
@@ -196,7 +197,7 @@ std::string buildFileText(DesignContext& context, const std::string& path, bool 
     const int n = std::clamp<int>(d.elementCount, 0, kMaxElements);
 
     UntaperedOutput untapered{context};
-    if (context.options.taperedOutputFile ==TaperedOutputFile::Yes) {
+    if (context.options.taperedOutputFile == TaperedOutputFile::Yes) {
         for (int e = 1; e <= n; ++e) {
             fitTaperToHalfLength(context, e);
         }
@@ -249,7 +250,9 @@ bool isPrinterPort(const std::string& path) {
     return name == "LPT1" || name == "LPT2" || name == "LPT3";
 }
 
-std::string designFileText(DesignContext& context, const std::string& path) { return buildFileText(context, path, false); }
+std::string designFileText(DesignContext& context, const std::string& path) {
+    return buildFileText(context, path, false);
+}
 
 void writeDesign(DesignContext& context, const std::string& path) {
     Platform::writeFileAtomic(path, buildFileText(context, path, false));
@@ -262,7 +265,9 @@ void printDesign(DesignContext& context, Platform& platform, const std::string& 
     platform.printBytes(name, buildFileText(context, name, codes));
 }
 
-void writeOutputFile(DesignContext& context) { writeDesign(context, "OUT.YAG"); }
+void writeOutputFile(DesignContext& context) {
+    writeDesign(context, "OUT.YAG");
+}
 
 void fitTaperToHalfLength(DesignContext& context, int element) {
     if (element < 1 || element > kMaxElements) {

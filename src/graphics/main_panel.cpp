@@ -24,19 +24,23 @@ namespace {
 constexpr double kDegree = 0.017453292519943295;
 
 // Monochrome screens draw everything in the one foreground attribute.
-int pen(const MainPanel& p, int colour) { return p.screen.colour ? colour : 15; }
+int pen(const MainPanel& p, int colour) {
+    return p.screen.colour ? colour : 15;
+}
 
-int firstShown(const MainPanel& p) { return p.model.design.band.bandMode() ? kFrequencyLow : kFrequencyMid; }
-int lastShown(const MainPanel& p) { return p.model.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid; }
+int firstShown(const MainPanel& p) {
+    return p.model.design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
+}
+int lastShown(const MainPanel& p) {
+    return p.model.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
+}
 
-void writeAt(const MainPanel& p, int row, int col, const std::string& text)
-{
+void writeAt(const MainPanel& p, int row, int col, const std::string& text) {
     p.display.writeText(Cell{row, col}, text);
 }
 
 // The sketch area of a frequency index on the screen, with its world window.
-void selectSketchArea(const MainPanel& p, int f)
-{
+void selectSketchArea(const MainPanel& p, int f) {
     Display& d = p.display;
     const AntennaView& v = p.view;
     PixelRect r;
@@ -61,8 +65,7 @@ void selectSketchArea(const MainPanel& p, int f)
 }
 
 // The largest of the 37 samples (elevation sketch) or the forward sample, in dB.
-double sketchPeak(const MainPanel& p, int f)
-{
+double sketchPeak(const MainPanel& p, int f) {
     const ResponseSet& rs = p.model.analysis.responses;
     if (p.sketches == SketchForm::ElevationHalf) {
         double best = 0.0;
@@ -74,8 +77,7 @@ double sketchPeak(const MainPanel& p, int f)
 }
 
 // The outline points of one sketch, d = 0..36.
-std::array<World, kDirections> sketchPoints(const MainPanel& p, int f, double reference)
-{
+std::array<World, kDirections> sketchPoints(const MainPanel& p, int f, double reference) {
     std::array<World, kDirections> pts{};
     const PolarScale scale = p.model.env.linearPolar ? PolarScale::Linear : PolarScale::Logarithmic;
     for (int d = 0; d < kDirections; ++d) {
@@ -83,27 +85,27 @@ std::array<World, kDirections> sketchPoints(const MainPanel& p, int f, double re
         const double r = sketchRadius(q, scale);
         const double a = 5.0 * d * kDegree;
         if (p.sketches == SketchForm::ElevationHalf)
-            pts[static_cast<std::size_t>(d)] = World{std::cos(a) * r * 0.75 - 0.25, std::sin(a) * r * 0.75 - 0.1};
+            pts[static_cast<std::size_t>(d)] =
+                World{std::cos(a) * r * 0.75 - 0.25, std::sin(a) * r * 0.75 - 0.1};
         else
             pts[static_cast<std::size_t>(d)] = World{std::sin(a) * r, std::cos(a) * r};
     }
     return pts;
 }
 
-double sketchReference(const MainPanel& p, int f)
-{
-    if (!p.model.env.normalisedSketches)
-        return sketchPeak(p, f);
+double sketchReference(const MainPanel& p, int f) {
+    if (!p.model.env.normalisedSketches) return sketchPeak(p, f);
     double peak = -1e30;
     for (int g = firstShown(p); g <= lastShown(p); ++g)
         peak = std::max(peak, sketchPeak(p, g));
     return peak;
 }
 
-World mirror(World w) { return World{-w.x, w.y}; }
+World mirror(World w) {
+    return World{-w.x, w.y};
+}
 
-void selectAntennaView(const MainPanel& p)
-{
+void selectAntennaView(const MainPanel& p) {
     Display& d = p.display;
     const AntennaView& v = p.view;
     d.resetClip();
@@ -111,20 +113,21 @@ void selectAntennaView(const MainPanel& p)
     d.setWorld(World{v.worldLeft, v.worldBottom}, World{v.worldRight, v.worldTop});
 }
 
-double pos(const MainPanel& p, int e) { return p.model.design.elements[static_cast<std::size_t>(e)].position; }
-double half(const MainPanel& p, int e) { return p.model.design.elements[static_cast<std::size_t>(e)].halfLength; }
+double pos(const MainPanel& p, int e) {
+    return p.model.design.elements[static_cast<std::size_t>(e)].position;
+}
+double half(const MainPanel& p, int e) {
+    return p.model.design.elements[static_cast<std::size_t>(e)].halfLength;
+}
 
 } // namespace
 
-double sketchRadius(double q, PolarScale scale)
-{
-    if (scale == PolarScale::Linear)
-        return std::max(0.0, 1.0 - q / 50.0);
+double sketchRadius(double q, PolarScale scale) {
+    if (scale == PolarScale::Linear) return std::max(0.0, 1.0 - q / 50.0);
     return std::pow(0.89, q / 2.0);
 }
 
-AntennaView antennaViewFor(const ScreenGeometry& screen, const Design& design)
-{
+AntennaView antennaViewFor(const ScreenGeometry& screen, const Design& design) {
     AntennaView v;
     const double maxX = screen.maxX, maxY = screen.maxY;
     const double sx = maxX / 719.0, sy = maxY / 347.0;
@@ -137,7 +140,10 @@ AntennaView antennaViewFor(const ScreenGeometry& screen, const Design& design)
     if (!(rowScale > 0.0))
         rowScale = 0.01; // no reflector length yet: any positive scale keeps the window valid
     double columnScale = rowScale * (4.0 / 3.0) * maxY / maxX;
-    const double boom = n >= 1 ? static_cast<double>(double(design.elements[static_cast<std::size_t>(n)].position)) - double(design.elements[1].position) : 0.0;
+    const double boom =
+        n >= 1 ? static_cast<double>(double(design.elements[static_cast<std::size_t>(n)].position)) -
+                     double(design.elements[1].position)
+               : 0.0;
     if (boom > 0.9 * maxX * columnScale) {
         const double k = boom / (0.9 * maxX * columnScale);
         rowScale *= k;
@@ -145,7 +151,10 @@ AntennaView antennaViewFor(const ScreenGeometry& screen, const Design& design)
     }
     v.metresPerRow = rowScale;
     v.metresPerColumn = columnScale;
-    v.boomCentre = n >= 1 ? (static_cast<double>(double(design.elements[1].position)) + double(design.elements[static_cast<std::size_t>(n)].position)) / 2.0 : 0.0;
+    v.boomCentre = n >= 1 ? (static_cast<double>(double(design.elements[1].position)) +
+                             double(design.elements[static_cast<std::size_t>(n)].position)) /
+                                2.0
+                          : 0.0;
     v.centreRow = static_cast<int>(std::lround(maxY - 75.0 * sy));
     // World window of the work area (pixel rows 0..workAreaBottom).
     v.worldLeft = v.boomCentre - (maxX / 2.0) * columnScale;
@@ -155,24 +164,20 @@ AntennaView antennaViewFor(const ScreenGeometry& screen, const Design& design)
     return v;
 }
 
-double elementViewFraction(const AntennaView& v, const Design& design, int e)
-{
+double elementViewFraction(const AntennaView& v, const Design& design, int e) {
     const double w = v.worldRight - v.worldLeft;
     const double position = design.elements[static_cast<std::size_t>(e)].position;
     return w > 0.0 ? (position - v.worldLeft) / w : 0.5;
 }
 
-void drawElementLine(const MainPanel& p, int e, int colour)
-{
-    if (e < 1 || e > p.model.design.elementCount)
-        return;
+void drawElementLine(const MainPanel& p, int e, int colour) {
+    if (e < 1 || e > p.model.design.elementCount) return;
     selectAntennaView(p);
     p.display.line(World{pos(p, e), -half(p, e)}, World{pos(p, e), half(p, e)}, colour);
     p.display.resetClip();
 }
 
-void drawSketches(const MainPanel& p)
-{
+void drawSketches(const MainPanel& p) {
     Display& d = p.display;
     for (int f = firstShown(p); f <= lastShown(p); ++f) {
         const auto pts = sketchPoints(p, f, sketchReference(p, f));
@@ -183,14 +188,14 @@ void drawSketches(const MainPanel& p)
         if (p.sketches != SketchForm::ElevationHalf) {
             // The mirror half from the back (d = 36) round to the front closes the outline.
             for (int k = kDirections - 1; k > 0; --k)
-                d.line(mirror(pts[static_cast<std::size_t>(k)]), mirror(pts[static_cast<std::size_t>(k - 1)]), c);
+                d.line(mirror(pts[static_cast<std::size_t>(k)]), mirror(pts[static_cast<std::size_t>(k - 1)]),
+                       c);
         }
     }
     d.resetClip();
 }
 
-void drawRearRegion(const MainPanel& p)
-{
+void drawRearRegion(const MainPanel& p) {
     Display& d = p.display;
     const int f = kFrequencyMid;
     const auto pts = sketchPoints(p, f, sketchReference(p, f));
@@ -208,24 +213,23 @@ void drawRearRegion(const MainPanel& p)
     for (int k = 1; k < kDirections; ++k) {
         const World a = pts[static_cast<std::size_t>(k - 1)], b = pts[static_cast<std::size_t>(k)];
         segment(a, b, k);
-        if (p.sketches != SketchForm::ElevationHalf)
-            segment(mirror(a), mirror(b), k);
+        if (p.sketches != SketchForm::ElevationHalf) segment(mirror(a), mirror(b), k);
     }
     d.resetClip();
 }
 
-void drawAntenna(const MainPanel& p)
-{
+void drawAntenna(const MainPanel& p) {
     Display& d = p.display;
     const int n = p.model.design.elementCount;
-    if (n < 1)
-        return;
+    if (n < 1) return;
     selectAntennaView(p);
     const int white = pen(p, 7);
     for (int e = 1; e <= n; ++e)
         d.line(World{pos(p, e), -half(p, e)}, World{pos(p, e), half(p, e)}, white);
 
-    auto line = [&](double x1, double y1, double x2, double y2) { d.line(World{x1, y1}, World{x2, y2}, white); };
+    auto line = [&](double x1, double y1, double x2, double y2) {
+        d.line(World{x1, y1}, World{x2, y2}, white);
+    };
     const double h2 = n >= 2 ? half(p, 2) : half(p, 1);
     const double p1 = pos(p, 1), pn = pos(p, n);
     const double p2 = n >= 2 ? pos(p, 2) : p1;
@@ -267,7 +271,7 @@ void drawAntenna(const MainPanel& p)
         line(p1, 0, pn, 0);
     }
 
-    if (p.model.options.currentProfile ==CurrentProfile::On) {
+    if (p.model.options.currentProfile == CurrentProfile::On) {
         const CurrentSolution& cs = p.model.analysis.currents;
         double m = 0.0;
         std::array<double, kMaxElements + 1> mag{};

@@ -6,8 +6,7 @@
 namespace qv {
 
 void printMenuWord(Display& d, const ScreenGeometry& screen, std::string_view word, int letterPosition,
-                   int leftColumn)
-{
+                   int leftColumn) {
     const Cell start = d.cursor();
     const Cell letter{start.row, start.col + letterPosition - 1};
     const int mode = screen.mode;
@@ -38,8 +37,7 @@ void printMenuWord(Display& d, const ScreenGeometry& screen, std::string_view wo
         }
     }
     d.setCursor(Cell{start.row, start.col + static_cast<int>(word.size())});
-    if (!word.empty() && word.back() != ' ')
-        d.setCursor(Cell{start.row + 1, leftColumn});
+    if (!word.empty() && word.back() != ' ') d.setCursor(Cell{start.row + 1, leftColumn});
 }
 
 } // namespace qv

@@ -17,9 +17,9 @@
 
 #include "matching/match_network.h"
 
-#include "design/design.h"
 #include "analysis/model.h"
 #include "base/errors.h"
+#include "design/design.h"
 
 #include <cmath>
 #include <numbers>
@@ -30,61 +30,69 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-Complex checked(Complex z) { return {checkFinite(z.real()), checkFinite(z.imag())}; }
+Complex checked(Complex z) {
+    return {checkFinite(z.real()), checkFinite(z.imag())};
+}
 
 // acosh(x) = ln(x + sqrt(x^2 - 1)); undefined below 1.
 double checkedAcosh(double x) {
-    if (!(x >= 1.0))
-        raiseError(ErrorCondition::Computation, "acosh below 1 in the rod model");
+    if (!(x >= 1.0)) raiseError(ErrorCondition::Computation, "acosh below 1 in the rod model");
     return checkFinite(std::log(x + std::sqrt(x * x - 1.0)));
 }
 
-double angularFrequency(double frequencyMhz) { return kTwoPi * frequencyMhz; } // 10^6 rad/s
+double angularFrequency(double frequencyMhz) {
+    return kTwoPi * frequencyMhz;
+} // 10^6 rad/s
 
 // Reactance of a capacitor in pF at frequencyMhz (negative).
 double capacitorReactance(double frequencyMhz, double picofarads) {
     const double denominator = angularFrequency(frequencyMhz) * picofarads;
-    if (denominator == 0.0)
-        raiseError(ErrorCondition::Computation, "zero capacitance");
+    if (denominator == 0.0) raiseError(ErrorCondition::Computation, "zero capacitance");
     return checkFinite(-1.0e6 / denominator);
 }
 
-std::size_t typeIndex(MatchType type) { return static_cast<std::size_t>(type); }
+std::size_t typeIndex(MatchType type) {
+    return static_cast<std::size_t>(type);
+}
 
 } // namespace
 
-Complex complexMultiply(Complex a, Complex b) { return checked(a * b); }
+Complex complexMultiply(Complex a, Complex b) {
+    return checked(a * b);
+}
 
 Complex complexDivide(Complex a, Complex b) {
     const double den = b.real() * b.real() + b.imag() * b.imag();
-    if (den == 0.0)
-        raiseError(ErrorCondition::Computation, "complex division by zero");
+    if (den == 0.0) raiseError(ErrorCondition::Computation, "complex division by zero");
     return checked({(a.real() * b.real() + a.imag() * b.imag()) / den,
                     (a.imag() * b.real() - a.real() * b.imag()) / den});
 }
 
-Complex parallelImpedance(Complex z1, Complex z2) { return complexDivide(complexMultiply(z1, z2), z1 + z2); }
+Complex parallelImpedance(Complex z1, Complex z2) {
+    return complexDivide(complexMultiply(z1, z2), z1 + z2);
+}
 
-double lineBeta(double frequencyMhz) { return frequencyMhz * (kTwoPi / kSpeedOfLight) / 0.975; }
+double lineBeta(double frequencyMhz) {
+    return frequencyMhz * (kTwoPi / kSpeedOfLight) / 0.975;
+}
 
-double leadFarSpacing(double midMhz) { return midMhz <= 30.0 ? 0.0381 : 0.00381; }
+double leadFarSpacing(double midMhz) {
+    return midMhz <= 30.0 ? 0.0381 : 0.00381;
+}
 
 Complex lineTransform(double farSpacing, double nearSpacing, double lengthM, double beta, Complex load,
                       LineImpedance impedance) {
     const double a = farSpacing;
     const double b = nearSpacing;
-    if (!(a > 0.0) || !(b > 0.0))
-        raiseError(ErrorCondition::Computation, "lead spacing not positive");
+    if (!(a > 0.0) || !(b > 0.0)) raiseError(ErrorCondition::Computation, "lead spacing not positive");
     // Mean of 120 ln(974.5049 x) over the taper from b to a (wires of about 2 mm).
     double z0 = 0.0;
     if (a != b)
         z0 = 120.0 * (a * (std::log(a) - 1.0) - b * (std::log(b) - 1.0)) / (a - b) + 825.8316;
     else
         z0 = 120.0 * std::log(974.5049 * a);
-    if (impedance == LineImpedance::Halved)
-        z0 *= 0.5;
-    if (z0 == 0.0)
-        raiseError(ErrorCondition::Computation, "lead impedance zero");
+    if (impedance == LineImpedance::Halved) z0 *= 0.5;
+    if (z0 == 0.0) raiseError(ErrorCondition::Computation, "lead impedance zero");
     const double theta = beta * lengthM;
     const double c = std::cos(theta);
     const double s = std::sin(theta);
@@ -132,15 +140,14 @@ RodModel computeRodModel(const Element& driven, const MatchSettings& settings) {
     return rod;
 }
 
-Complex networkInput(const MatchSettings& settings, const NetworkContext& context, double frequencyMhz, Complex za) {
-    if (context.dualDriven)
-        return za;
+Complex networkInput(const MatchSettings& settings, const NetworkContext& context, double frequencyMhz,
+                     Complex za) {
+    if (context.dualDriven) return za;
     const double ra = za.real();
     const double xa = za.imag();
     switch (settings.type) {
     case MatchType::Transformer: {
-        if (context.matchMhz == 0.0)
-            raiseError(ErrorCondition::Computation, "match frequency zero");
+        if (context.matchMhz == 0.0) raiseError(ErrorCondition::Computation, "match frequency zero");
         const double r = frequencyMhz / context.matchMhz;
         const double xm = context.matchZ.imag();
         // A series inductor cancels a capacitive Xm, a series capacitor an inductive one.
@@ -157,10 +164,8 @@ Complex networkInput(const MatchSettings& settings, const NetworkContext& contex
         const double lead = settings.leadLength[t];
         const double xh = checkFinite(120.0 * std::log(2.0 * spacing / wire) * std::tan(beta * stub));
         Complex z = parallelImpedance(za, {0.0, xh});
-        if (shunt != 0.0)
-            z = parallelImpedance(z, {0.0, capacitorReactance(frequencyMhz, shunt)});
-        if (lead != 0.0)
-            z = lineTransform(leadFarSpacing(context.midMhz), spacing, lead, beta, z);
+        if (shunt != 0.0) z = parallelImpedance(z, {0.0, capacitorReactance(frequencyMhz, shunt)});
+        if (lead != 0.0) z = lineTransform(leadFarSpacing(context.midMhz), spacing, lead, beta, z);
         return z;
     }
     case MatchType::Gamma:
@@ -181,11 +186,9 @@ Complex networkInput(const MatchSettings& settings, const NetworkContext& contex
         const double bigB = m * r;
         const double bigC = m * x;
         const double dx = bigC + xs;
-        if (bigA == 0.0)
-            raiseError(ErrorCondition::Computation, "rod stub reactance zero");
+        if (bigA == 0.0) raiseError(ErrorCondition::Computation, "rod stub reactance zero");
         const double den = (bigB * bigB + dx * dx) / bigA;
-        if (den == 0.0)
-            raiseError(ErrorCondition::Computation, "gamma denominator zero");
+        if (den == 0.0) raiseError(ErrorCondition::Computation, "gamma denominator zero");
         const double rin = checkFinite((r * dx - x * bigB) / den);
         double xin = checkFinite((r * bigB + x * dx) / den) + capacitorReactance(frequencyMhz, series);
         if (settings.type == MatchType::Gamma) {
@@ -200,8 +203,7 @@ Complex networkInput(const MatchSettings& settings, const NetworkContext& contex
 }
 
 double referenceImpedance(const MatchSettings& settings, const NetworkContext& context) {
-    if (context.dualDriven)
-        return context.designFeedZ;
+    if (context.dualDriven) return context.designFeedZ;
     switch (settings.type) {
     case MatchType::Transformer:
         return context.matchZ.real();
@@ -218,15 +220,12 @@ double swrFromImpedance(Complex zin, double zref) {
     const double r = zin.real();
     const double x = zin.imag();
     const double den = (zref + r) * (zref + r) + x * x;
-    if (den == 0.0)
-        raiseError(ErrorCondition::Computation, "SWR reference and load both zero");
+    if (den == 0.0) raiseError(ErrorCondition::Computation, "SWR reference and load both zero");
     double rho2 = 1.0 - 4.0 * r * zref / den;
-    if (rho2 < 0.0)
-        rho2 = 0.0;
+    if (rho2 < 0.0) rho2 = 0.0;
     double rho = std::sqrt(rho2);
     // A NaN fails this test as well and is limited like a total mismatch.
-    if (!(rho <= 0.980196))
-        rho = 0.980196;
+    if (!(rho <= 0.980196)) rho = 0.980196;
     return (1.0 + rho) / (1.0 - rho);
 }
 

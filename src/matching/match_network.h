@@ -40,15 +40,16 @@ RodModel computeRodModel(const Element& driven, const MatchSettings& settings);
 // What a network needs to know besides its own dimensions.
 struct NetworkContext {
     double midMhz = 0.0;
-    double matchMhz = 0.0;     // the transformer's design frequency
-    Complex matchZ{0.0, 0.0};  // antenna impedance at the match frequency
+    double matchMhz = 0.0;    // the transformer's design frequency
+    Complex matchZ{0.0, 0.0}; // antenna impedance at the match frequency
     bool dualDriven = false;
     double designFeedZ = 200.0; // reference of a dual-driven design
 };
 
 // Impedance the feed line sees at frequencyMhz for the antenna impedance za.
 // The rod model must be current for the gamma and T.
-Complex networkInput(const MatchSettings& settings, const NetworkContext& context, double frequencyMhz, Complex za);
+Complex networkInput(const MatchSettings& settings, const NetworkContext& context, double frequencyMhz,
+                     Complex za);
 // Zref of computeSwr.
 double referenceImpedance(const MatchSettings& settings, const NetworkContext& context);
 // SWR of zin on a line of impedance zref, limited to 99.99.

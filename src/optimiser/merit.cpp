@@ -10,9 +10,9 @@
 #include "optimiser/merit.h"
 
 #include "analysis/analysis.h"
+#include "analysis/model.h"
 #include "analysis/snapshot.h"
 #include "matching/match_network.h"
-#include "analysis/model.h"
 
 #include <cmath>
 
@@ -36,7 +36,8 @@ double meritOf(const TradeoffWeights& weights, MeritForm form, const MeritFigure
         const double gain = (1.0 - flatness) * (figures.gain[1] + figures.gain[2] + figures.gain[3]) / 3.0 -
                             flatness * 2.5 * pairSpread(figures.gain);
         const double frontToBack =
-            (1.0 - flatness) * (figures.frontToBack[1] + figures.frontToBack[2] + figures.frontToBack[3]) / 3.0 -
+            (1.0 - flatness) * (figures.frontToBack[1] + figures.frontToBack[2] + figures.frontToBack[3]) /
+                3.0 -
             flatness * 0.25 * pairSpread(figures.frontToBack);
         double fourth = 0.0;
         for (int i = 1; i <= 3; ++i) {
@@ -49,16 +50,14 @@ double meritOf(const TradeoffWeights& weights, MeritForm form, const MeritFigure
     const double r = figures.resistance[2];
     const double minimumZ = weights.minimumZ;
     double z = 0.0;
-    if (r + minimumZ != 0.0)
-        z = (r - minimumZ) / (r + minimumZ);
-    if (z > 0.0)
-        z = 0.0;
+    if (r + minimumZ != 0.0) z = (r - minimumZ) / (r + minimumZ);
+    if (z > 0.0) z = 0.0;
     return weights.gainFactor * figures.gain[2] + weights.fbFactor * figures.frontToBack[2] +
            weights.impedanceFactor * z;
 }
 
 bool wholeBandOptimisation(const Model& model) {
-    return model.options.optimizationFrequency ==OptimizationFrequency::All && model.design.band.bandMode();
+    return model.options.optimizationFrequency == OptimizationFrequency::All && model.design.band.bandMode();
 }
 
 void evaluateMerit(Model& model) {
@@ -84,7 +83,8 @@ void evaluateMeritAndSave(Model& model) {
 
 void recomputeFrontToBack(Model& model) {
     for (int i = 1; i <= 3; ++i)
-        model.analysis.responses.response[static_cast<std::size_t>(i)].frontToBack = frontToBackFromSamples(model, i);
+        model.analysis.responses.response[static_cast<std::size_t>(i)].frontToBack =
+            frontToBackFromSamples(model, i);
     model.observer->figuresChanged(model);
     evaluateMeritAndSave(model);
 }

@@ -10,7 +10,8 @@
 namespace qv {
 
 void clearValidFlags(Model& model) {
-    for (Response& r : model.analysis.responses.response) r.valid = 0;
+    for (Response& r : model.analysis.responses.response)
+        r.valid = 0;
 }
 
 void analyseInvalidResponses(Model& model) {
@@ -18,7 +19,8 @@ void analyseInvalidResponses(Model& model) {
     if (model.design.band.bandMode()) {
         if (!r[kFrequencyLow].valid) analyseLow(model);
         if (!r[kFrequencyHigh].valid) analyseHigh(model);
-        if (!r[kFrequencyMatch].valid && !model.design.dualDriven && model.match.type == MatchType::Transformer)
+        if (!r[kFrequencyMatch].valid && !model.design.dualDriven &&
+            model.match.type == MatchType::Transformer)
             analyseMatchImpedance(model);
     }
     if (r[kFrequencyMid].valid) {

@@ -29,13 +29,13 @@
 #include "optimiser/search.h"
 
 #include "analysis/analysis.h"
+#include "analysis/model.h"
 #include "analysis/snapshot.h"
+#include "base/errors.h"
 #include "matching/match_network.h"
 #include "optimiser/merit.h"
 #include "optimiser/search_detail.h"
 #include "optimiser/search_state.h"
-#include "analysis/model.h"
-#include "base/errors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,9 +45,13 @@ namespace qv {
 
 namespace {
 
-inline Element& element(Model& model, int e) { return model.design.elements[static_cast<std::size_t>(e)]; }
+inline Element& element(Model& model, int e) {
+    return model.design.elements[static_cast<std::size_t>(e)];
+}
 
-bool stopped(const Model& model) { return model.analysis.stopRequested; }
+bool stopped(const Model& model) {
+    return model.analysis.stopRequested;
+}
 
 bool singleDrivenTransformer(const Model& model) {
     return !model.design.dualDriven && model.match.type == MatchType::Transformer;
@@ -55,8 +59,8 @@ bool singleDrivenTransformer(const Model& model) {
 
 // The match frequency takes part in the search and in its re-tuning.
 bool matchTunable(const Model& model) {
-    return model.tradeoffs.swrShare != 0.0f && singleDrivenTransformer(model) && !model.design.band.matchGiven &&
-           wholeBandOptimisation(model);
+    return model.tradeoffs.swrShare != 0.0f && singleDrivenTransformer(model) &&
+           !model.design.band.matchGiven && wholeBandOptimisation(model);
 }
 
 // Copies the snapshot into the analysis engine's saved trial, so that a
@@ -188,9 +192,9 @@ void applyTrialStep(Model& model, SearchState& st) {
     Design& d = model.design;
     const int n = d.elementCount;
     const float s = st.stepScale;
-    const bool longerElements = model.options.allowLongerElements ==AllowLongerElements::Yes;
-    const bool longerBoom = model.options.allowLongerBoom ==AllowLongerBoom::Yes;
-    const bool monotonic = model.options.monotonicDirectors ==MonotonicDirectors::Yes;
+    const bool longerElements = model.options.allowLongerElements == AllowLongerElements::Yes;
+    const bool longerBoom = model.options.allowLongerBoom == AllowLongerBoom::Yes;
+    const bool monotonic = model.options.monotonicDirectors == MonotonicDirectors::Yes;
     const int firstChecked = d.dualDriven ? 5 : 4; // directors after the first
     // Two driven elements at a fixed spacing move as one: a correction that
     // moves one of them moves the other by the same amount.

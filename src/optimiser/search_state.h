@@ -18,14 +18,14 @@ struct SearchState {
     std::int16_t failures = 0;
     bool matchAdjusted = false;
     bool beepAtEnd = false;
-    float lengthProbe = 0.0f;   // metres
-    float positionProbe = 0.0f; // metres
-    float boomLimit = 0.0f;     // metres
+    float lengthProbe = 0.0f;    // metres
+    float positionProbe = 0.0f;  // metres
+    float boomLimit = 0.0f;      // metres
     float minimumSpacing = 0.0f; // metres
-    bool running = false;       // an optimisation is in progress
-    bool stopped = false;       // a key ended the last optimisation
-    std::int32_t trials = 0;    // trial steps made by the last optimisation
-    std::int32_t successes = 0; // trials that became the best design
+    bool running = false;        // an optimisation is in progress
+    bool stopped = false;        // a key ended the last optimisation
+    std::int32_t trials = 0;     // trial steps made by the last optimisation
+    std::int32_t successes = 0;  // trials that became the best design
     std::int32_t gradientEstimates = 0;
 };
 

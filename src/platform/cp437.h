@@ -45,11 +45,9 @@ inline constexpr char32_t cp437ToUnicode[256] = {
 };
 
 // UTF-8 of one code page 437 character; NUL and the no-break space read as a blank.
-inline std::string cp437ToUtf8(std::uint8_t code)
-{
+inline std::string cp437ToUtf8(std::uint8_t code) {
     char32_t u = cp437ToUnicode[code];
-    if (u == 0 || u == 0xA0)
-        u = U' ';
+    if (u == 0 || u == 0xA0) u = U' ';
     std::string out;
     if (u < 0x80) {
         out += static_cast<char>(u);
@@ -66,13 +64,10 @@ inline std::string cp437ToUtf8(std::uint8_t code)
 
 // The code page 437 code showing a Unicode character, or -1 when it has none.
 // Printable ASCII maps to itself; 0x20..0x7E come before the symbol codes.
-inline int unicodeToCp437(char32_t u)
-{
-    if (u >= 0x20 && u < 0x7F)
-        return static_cast<int>(u);
+inline int unicodeToCp437(char32_t u) {
+    if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
     for (int c = 0; c < 256; ++c)
-        if (c != 0 && cp437ToUnicode[c] == u)
-            return c;
+        if (c != 0 && cp437ToUnicode[c] == u) return c;
     return -1;
 }
 

@@ -35,13 +35,15 @@ constexpr int defaultPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60,
 // Codes in the order the read-back prefers them when glyphs look alike:
 // printable ASCII first, then the upper half, then the arrows the program
 // writes (the font draws "►" like "→" and "▲" like "↑"), then the other symbols.
-const std::vector<int>& matchOrder()
-{
+const std::vector<int>& matchOrder() {
     static const std::vector<int> order = [] {
         std::vector<int> o;
-        for (int c = 0x20; c < 0x7F; ++c) o.push_back(c);
-        for (int c = 0x80; c < 0xFF; ++c) o.push_back(c);
-        for (int c = 0x18; c < 0x1C; ++c) o.push_back(c);
+        for (int c = 0x20; c < 0x7F; ++c)
+            o.push_back(c);
+        for (int c = 0x80; c < 0xFF; ++c)
+            o.push_back(c);
+        for (int c = 0x18; c < 0x1C; ++c)
+            o.push_back(c);
         for (int c = 0x01; c < 0x20; ++c)
             if (c < 0x18 || c >= 0x1C) o.push_back(c);
         o.push_back(0x7F);
@@ -51,23 +53,24 @@ const std::vector<int>& matchOrder()
 }
 
 // Row r of a glyph as a bit mask, the leftmost pixel in bit (width - 1).
-unsigned glyphRow(int code, int r, int cellWidth, int cellHeight)
-{
-    if (cellHeight == 8)
-        return font::glyphs8x8[code][r];
-    if (cellWidth == 9)
-        return font::glyphs9x14[code][r];
+unsigned glyphRow(int code, int r, int cellWidth, int cellHeight) {
+    if (cellHeight == 8) return font::glyphs8x8[code][r];
+    if (cellWidth == 9) return font::glyphs9x14[code][r];
     return font::glyphs8x14[code][r];
 }
 
-int roundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+int roundToInt(double v) {
+    return static_cast<int>(std::floor(v + 0.5));
+}
 
 // Coordinates within this range are drawn directly; larger ones are clipped first.
 constexpr double safeRange = 30000.0;
 
 } // namespace
 
-Display::Display() { setMode(VideoMode::Text25); }
+Display::Display() {
+    setMode(VideoMode::Text25);
+}
 
 namespace {
 
@@ -78,18 +81,14 @@ struct ModeGeometry {
 };
 
 constexpr ModeGeometry kModes[] = {
-    {VideoMode::Text25, 640, 350, 1, 25, 8, 14, 7},
-    {VideoMode::Text43, 640, 344, 1, 43, 8, 8, 7},
-    {VideoMode::Cga, 640, 200, 1, 25, 8, 8, 1},
-    {VideoMode::Hercules, 720, 348, 2, 25, 9, 14, 1},
-    {VideoMode::EgaMono, 640, 350, 2, 25, 8, 14, 3},
-    {VideoMode::Ega, 640, 350, 2, 25, 8, 14, 15},
+    {VideoMode::Text25, 640, 350, 1, 25, 8, 14, 7},  {VideoMode::Text43, 640, 344, 1, 43, 8, 8, 7},
+    {VideoMode::Cga, 640, 200, 1, 25, 8, 8, 1},      {VideoMode::Hercules, 720, 348, 2, 25, 9, 14, 1},
+    {VideoMode::EgaMono, 640, 350, 2, 25, 8, 14, 3}, {VideoMode::Ega, 640, 350, 2, 25, 8, 14, 15},
 };
 
 } // namespace
 
-void Display::setMode(VideoMode mode)
-{
+void Display::setMode(VideoMode mode) {
     // Anything unknown is the colour mode.
     const ModeGeometry* g = &kModes[std::size(kModes) - 1];
     for (const ModeGeometry& m : kModes)
@@ -114,25 +113,25 @@ void Display::setMode(VideoMode mode)
     m_dirty = true;
 }
 
-void Display::setDrawPage(int page)
-{
-    if (page >= 0 && page < m_pageCount)
-        m_drawPage = page;
+void Display::setDrawPage(int page) {
+    if (page >= 0 && page < m_pageCount) m_drawPage = page;
 }
 
-void Display::setShowPage(int page)
-{
+void Display::setShowPage(int page) {
     if (page >= 0 && page < m_pageCount && page != m_showPage) {
         m_showPage = page;
         m_dirty = true;
     }
 }
 
-void Display::setColour(int attribute) { m_colour = attribute & 15; }
-void Display::setBackground(int attribute) { m_background = attribute & 15; }
+void Display::setColour(int attribute) {
+    m_colour = attribute & 15;
+}
+void Display::setBackground(int attribute) {
+    m_background = attribute & 15;
+}
 
-int Display::storedAttribute(int attribute) const
-{
+int Display::storedAttribute(int attribute) const {
     attribute &= 15;
     switch (m_mode) {
     case VideoMode::Hercules:
@@ -146,26 +145,26 @@ int Display::storedAttribute(int attribute) const
     }
 }
 
-int Display::complementMask() const
-{
+int Display::complementMask() const {
     switch (m_mode) {
     case VideoMode::Hercules:
-    case VideoMode::Cga: return 1;
-    case VideoMode::EgaMono: return 3;
-    default: return 15;
+    case VideoMode::Cga:
+        return 1;
+    case VideoMode::EgaMono:
+        return 3;
+    default:
+        return 15;
     }
 }
 
 // ---- text ----
 
-void Display::writeText(Cell at, std::string_view cp437)
-{
+void Display::writeText(Cell at, std::string_view cp437) {
     m_cursor = at;
     writeText(cp437);
 }
 
-void Display::writeText(std::string_view cp437)
-{
+void Display::writeText(std::string_view cp437) {
     const int row = m_cursor.row;
     const int fg = storedAttribute(m_colour);
     const int bg = storedAttribute(m_background);
@@ -174,32 +173,31 @@ void Display::writeText(std::string_view cp437)
         const int col = m_cursor.col;
         if (m_cursor.col < 1000) // a long run past the edge cannot overflow
             ++m_cursor.col;
-        if (col < 1 || col > 80 || row < 1 || row > m_textRows)
-            continue;
+        if (col < 1 || col > 80 || row < 1 || row > m_textRows) continue;
         const int x0 = (col - 1) * m_cellWidth;
         const int y0 = (row - 1) * m_cellHeight;
         for (int r = 0; r < m_cellHeight; ++r) {
             const int y = y0 + r;
-            if (y >= m_height)
-                break;
+            if (y >= m_height) break;
             const unsigned bits = glyphRow(ch, r, m_cellWidth, m_cellHeight);
-            std::uint8_t* line = page.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+            std::uint8_t* line =
+                page.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
             for (int c = 0; c < m_cellWidth; ++c) {
                 const bool on = (bits >> (m_cellWidth - 1 - c)) & 1u;
                 line[x0 + c] = static_cast<std::uint8_t>(on ? fg : bg);
             }
         }
-        if (m_drawPage == m_showPage)
-            m_dirty = true;
+        if (m_drawPage == m_showPage) m_dirty = true;
     }
 }
 
-void Display::setCursor(Cell at) { m_cursor = at; }
+void Display::setCursor(Cell at) {
+    m_cursor = at;
+}
 
 // ---- clip rectangle and world window ----
 
-void Display::setClip(PixelRect rect)
-{
+void Display::setClip(PixelRect rect) {
     PixelRect r = rect;
     if (r.left > r.right) std::swap(r.left, r.right);
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
@@ -211,30 +209,25 @@ void Display::setClip(PixelRect rect)
     m_viewSet = true;
 }
 
-void Display::setWorld(World lowerLeft, World upperRight, bool yDown)
-{
+void Display::setWorld(World lowerLeft, World upperRight, bool yDown) {
     const bool finite = std::isfinite(lowerLeft.x) && std::isfinite(lowerLeft.y) &&
                         std::isfinite(upperRight.x) && std::isfinite(upperRight.y);
-    if (!finite || lowerLeft.x == upperRight.x || lowerLeft.y == upperRight.y)
-        return;
+    if (!finite || lowerLeft.x == upperRight.x || lowerLeft.y == upperRight.y) return;
     m_worldLo = lowerLeft;
     m_worldHi = upperRight;
     m_worldYDown = yDown;
     m_worldSet = true;
 }
 
-void Display::resetClip()
-{
+void Display::resetClip() {
     m_clip = PixelRect{0, 0, m_width - 1, m_height - 1};
     m_viewSet = false;
     m_worldSet = false;
     m_worldYDown = false;
 }
 
-bool Display::worldToAbsolute(World p, double& x, double& y) const
-{
-    if (!std::isfinite(p.x) || !std::isfinite(p.y))
-        return false;
+bool Display::worldToAbsolute(World p, double& x, double& y) const {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     const double left = m_viewSet ? m_clip.left : 0;
     const double top = m_viewSet ? m_clip.top : 0;
     if (!m_worldSet) {
@@ -252,11 +245,9 @@ bool Display::worldToAbsolute(World p, double& x, double& y) const
     return std::isfinite(x) && std::isfinite(y);
 }
 
-Pixel Display::mapWorld(World p) const
-{
+Pixel Display::mapWorld(World p) const {
     double x = 0, y = 0;
-    if (!worldToAbsolute(p, x, y))
-        return Pixel{-1, -1};
+    if (!worldToAbsolute(p, x, y)) return Pixel{-1, -1};
     x = std::clamp(x, -1e9, 1e9);
     y = std::clamp(y, -1e9, 1e9);
     return Pixel{roundToInt(x), roundToInt(y)};
@@ -264,46 +255,35 @@ Pixel Display::mapWorld(World p) const
 
 // ---- points, lines, rectangles ----
 
-void Display::plotClipped(int x, int y, int stored)
-{
-    if (x < m_clip.left || x > m_clip.right || y < m_clip.top || y > m_clip.bottom)
-        return;
-    drawBuffer()[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)] =
-        static_cast<std::uint8_t>(stored);
-    if (m_drawPage == m_showPage)
-        m_dirty = true;
+void Display::plotClipped(int x, int y, int stored) {
+    if (x < m_clip.left || x > m_clip.right || y < m_clip.top || y > m_clip.bottom) return;
+    drawBuffer()[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
+                 static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(stored);
+    if (m_drawPage == m_showPage) m_dirty = true;
 }
 
-void Display::point(Pixel p, int attribute)
-{
+void Display::point(Pixel p, int attribute) {
     const double ox = m_viewSet ? m_clip.left : 0;
     const double oy = m_viewSet ? m_clip.top : 0;
     const double x = ox + p.x, y = oy + p.y;
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
-        return;
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
     plotClipped(static_cast<int>(x), static_cast<int>(y), storedAttribute(attribute));
 }
 
-void Display::point(World p, int attribute)
-{
+void Display::point(World p, int attribute) {
     double x = 0, y = 0;
-    if (!worldToAbsolute(p, x, y) || std::fabs(x) > safeRange || std::fabs(y) > safeRange)
-        return;
+    if (!worldToAbsolute(p, x, y) || std::fabs(x) > safeRange || std::fabs(y) > safeRange) return;
     plotClipped(roundToInt(x), roundToInt(y), storedAttribute(attribute));
 }
 
-int Display::pointAt(Pixel p) const
-{
-    if (p.x < 0 || p.y < 0 || p.x >= m_width || p.y >= m_height)
-        return -1;
+int Display::pointAt(Pixel p) const {
+    if (p.x < 0 || p.y < 0 || p.x >= m_width || p.y >= m_height) return -1;
     return m_pages[m_drawPage][static_cast<std::size_t>(p.y) * static_cast<std::size_t>(m_width) +
                                static_cast<std::size_t>(p.x)];
 }
 
-void Display::lineAbsolute(double x0, double y0, double x1, double y1, int attribute, std::uint16_t dash)
-{
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-        return;
+void Display::lineAbsolute(double x0, double y0, double x1, double y1, int attribute, std::uint16_t dash) {
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
     if (std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)}) > safeRange) {
         // Liang-Barsky against a margin around the clip rectangle; the pixels
         // beyond it would be clipped anyway.
@@ -319,11 +299,12 @@ void Display::lineAbsolute(double x0, double y0, double x1, double y1, int attri
                 continue;
             }
             const double t = q[i] / p[i];
-            if (p[i] < 0.0) t0 = std::max(t0, t);
-            else t1 = std::min(t1, t);
+            if (p[i] < 0.0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
         }
-        if (t0 > t1)
-            return;
+        if (t0 > t1) return;
         const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
         x1 = x0 + t1 * dx;
         y1 = y0 + t1 * dy;
@@ -338,57 +319,55 @@ void Display::lineAbsolute(double x0, double y0, double x1, double y1, int attri
     int err = dx + dy;
     int bit = 15;
     for (;;) {
-        if ((dash >> bit) & 1u)
-            plotClipped(ax, ay, stored);
+        if ((dash >> bit) & 1u) plotClipped(ax, ay, stored);
         bit = bit == 0 ? 15 : bit - 1;
-        if (ax == bx && ay == by)
-            break;
+        if (ax == bx && ay == by) break;
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; ax += sx; }
-        if (e2 <= dx) { err += dx; ay += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            ax += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            ay += sy;
+        }
     }
 }
 
-void Display::line(Pixel a, Pixel b, int attribute, std::uint16_t dash)
-{
+void Display::line(Pixel a, Pixel b, int attribute, std::uint16_t dash) {
     const double ox = m_viewSet ? m_clip.left : 0;
     const double oy = m_viewSet ? m_clip.top : 0;
     lineAbsolute(ox + a.x, oy + a.y, ox + b.x, oy + b.y, attribute, dash);
 }
 
-void Display::line(World a, World b, int attribute, std::uint16_t dash)
-{
+void Display::line(World a, World b, int attribute, std::uint16_t dash) {
     double ax = 0, ay = 0, bx = 0, by = 0;
     if (worldToAbsolute(a, ax, ay) && worldToAbsolute(b, bx, by))
         lineAbsolute(ax, ay, bx, by, attribute, dash);
 }
 
-void Display::rectangleAbsolute(double x0, double y0, double x1, double y1, int attribute, std::uint16_t dash)
-{
+void Display::rectangleAbsolute(double x0, double y0, double x1, double y1, int attribute,
+                                std::uint16_t dash) {
     lineAbsolute(x0, y0, x1, y0, attribute, dash);
     lineAbsolute(x0, y1, x1, y1, attribute, dash);
     lineAbsolute(x0, y0, x0, y1, attribute, dash);
     lineAbsolute(x1, y0, x1, y1, attribute, dash);
 }
 
-void Display::rectangle(Pixel a, Pixel b, int attribute, std::uint16_t dash)
-{
+void Display::rectangle(Pixel a, Pixel b, int attribute, std::uint16_t dash) {
     const double ox = m_viewSet ? m_clip.left : 0;
     const double oy = m_viewSet ? m_clip.top : 0;
     rectangleAbsolute(ox + a.x, oy + a.y, ox + b.x, oy + b.y, attribute, dash);
 }
 
-void Display::rectangle(World a, World b, int attribute, std::uint16_t dash)
-{
+void Display::rectangle(World a, World b, int attribute, std::uint16_t dash) {
     double ax = 0, ay = 0, bx = 0, by = 0;
     if (worldToAbsolute(a, ax, ay) && worldToAbsolute(b, bx, by))
         rectangleAbsolute(ax, ay, bx, by, attribute, dash);
 }
 
-void Display::fillAbsolute(double x0, double y0, double x1, double y1, int attribute)
-{
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-        return;
+void Display::fillAbsolute(double x0, double y0, double x1, double y1, int attribute) {
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
     auto toInt = [](double v) { return roundToInt(std::clamp(v, -1e6, 1e6)); };
     int l = toInt(std::min(x0, x1)), r = toInt(std::max(x0, x1));
     int t = toInt(std::min(y0, y1)), b = toInt(std::max(y0, y1));
@@ -396,49 +375,40 @@ void Display::fillAbsolute(double x0, double y0, double x1, double y1, int attri
     r = std::min(r, m_clip.right);
     t = std::max(t, m_clip.top);
     b = std::min(b, m_clip.bottom);
-    if (l > r || t > b)
-        return;
+    if (l > r || t > b) return;
     const auto stored = static_cast<std::uint8_t>(storedAttribute(attribute));
     auto& page = drawBuffer();
     for (int y = t; y <= b; ++y) {
         auto* row = page.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
         std::fill(row + l, row + r + 1, stored);
     }
-    if (m_drawPage == m_showPage)
-        m_dirty = true;
+    if (m_drawPage == m_showPage) m_dirty = true;
 }
 
-void Display::fillRectangle(Pixel a, Pixel b, int attribute)
-{
+void Display::fillRectangle(Pixel a, Pixel b, int attribute) {
     const double ox = m_viewSet ? m_clip.left : 0;
     const double oy = m_viewSet ? m_clip.top : 0;
     fillAbsolute(ox + a.x, oy + a.y, ox + b.x, oy + b.y, attribute);
 }
 
-void Display::fillRectangle(World a, World b, int attribute)
-{
+void Display::fillRectangle(World a, World b, int attribute) {
     double ax = 0, ay = 0, bx = 0, by = 0;
-    if (worldToAbsolute(a, ax, ay) && worldToAbsolute(b, bx, by))
-        fillAbsolute(ax, ay, bx, by, attribute);
+    if (worldToAbsolute(a, ax, ay) && worldToAbsolute(b, bx, by)) fillAbsolute(ax, ay, bx, by, attribute);
 }
 
-void Display::clearScreen()
-{
+void Display::clearScreen() {
     std::fill(drawBuffer().begin(), drawBuffer().end(), std::uint8_t{0});
     m_cursor = Cell{};
-    if (m_drawPage == m_showPage)
-        m_dirty = true;
+    if (m_drawPage == m_showPage) m_dirty = true;
 }
 
-void Display::clearClip(int attribute)
-{
+void Display::clearClip(int attribute) {
     fillAbsolute(m_clip.left, m_clip.top, m_clip.right, m_clip.bottom, attribute);
 }
 
 // ---- images ----
 
-PixelImage Display::getImage(PixelRect rect) const
-{
+PixelImage Display::getImage(PixelRect rect) const {
     PixelRect r = rect;
     if (r.left > r.right) std::swap(r.left, r.right);
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
@@ -452,12 +422,10 @@ PixelImage Display::getImage(PixelRect rect) const
     const auto& page = m_pages[m_drawPage];
     for (long long y = 0; y < h; ++y) {
         const long long py = r.top + y;
-        if (py < 0 || py >= m_height)
-            continue;
+        if (py < 0 || py >= m_height) continue;
         for (long long x = 0; x < w; ++x) {
             const long long px = r.left + x;
-            if (px < 0 || px >= m_width)
-                continue;
+            if (px < 0 || px >= m_width) continue;
             image.pixels[static_cast<std::size_t>(y * w + x)] =
                 page[static_cast<std::size_t>(py * m_width + px)];
         }
@@ -465,8 +433,7 @@ PixelImage Display::getImage(PixelRect rect) const
     return image;
 }
 
-void Display::putImage(Pixel topLeft, const PixelImage& image, PutMode mode)
-{
+void Display::putImage(Pixel topLeft, const PixelImage& image, PutMode mode) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
         return;
@@ -475,14 +442,13 @@ void Display::putImage(Pixel topLeft, const PixelImage& image, PutMode mode)
     bool changed = false;
     for (int y = 0; y < image.height; ++y) {
         const long long py = static_cast<long long>(topLeft.y) + y;
-        if (py < 0 || py >= m_height)
-            continue;
+        if (py < 0 || py >= m_height) continue;
         for (int x = 0; x < image.width; ++x) {
             const long long px = static_cast<long long>(topLeft.x) + x;
-            if (px < 0 || px >= m_width)
-                continue;
-            const int src = storedAttribute(image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                                                         static_cast<std::size_t>(x)]);
+            if (px < 0 || px >= m_width) continue;
+            const int src = storedAttribute(
+                image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                             static_cast<std::size_t>(x)]);
             auto& dst = page[static_cast<std::size_t>(py * m_width + px)];
             int value = src;
             if (mode == PutMode::Invert)
@@ -493,15 +459,12 @@ void Display::putImage(Pixel topLeft, const PixelImage& image, PutMode mode)
             changed = true;
         }
     }
-    if (changed && m_drawPage == m_showPage)
-        m_dirty = true;
+    if (changed && m_drawPage == m_showPage) m_dirty = true;
 }
 
-std::vector<std::uint8_t> Display::readPlane(int y, int plane) const
-{
+std::vector<std::uint8_t> Display::readPlane(int y, int plane) const {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>((m_width + 7) / 8), 0);
-    if (y < 0 || y >= m_height || plane < 0 || plane > 3)
-        return bytes;
+    if (y < 0 || y >= m_height || plane < 0 || plane > 3) return bytes;
     const auto* row = shownBuffer().data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
     for (int x = 0; x < m_width; ++x)
         if ((row[x] >> plane) & 1)
@@ -511,28 +474,23 @@ std::vector<std::uint8_t> Display::readPlane(int y, int plane) const
 
 // ---- palette ----
 
-void Display::setPalette(int attribute, int egaColour)
-{
+void Display::setPalette(int attribute, int egaColour) {
     m_palette[attribute & 15] = egaColour & 63;
     m_dirty = true;
 }
 
-void Display::setPaletteAll(const int (&table)[16])
-{
+void Display::setPaletteAll(const int (&table)[16]) {
     for (int i = 0; i < 16; ++i)
-        if (table[i] >= 0)
-            m_palette[i] = table[i] & 63;
+        if (table[i] >= 0) m_palette[i] = table[i] & 63;
     m_dirty = true;
 }
 
-void Display::resetPalette()
-{
+void Display::resetPalette() {
     std::copy(std::begin(defaultPalette), std::end(defaultPalette), std::begin(m_palette));
     m_dirty = true;
 }
 
-std::uint32_t Display::egaColourRgb(int egaColour)
-{
+std::uint32_t Display::egaColourRgb(int egaColour) {
     // rgbRGB: bits 2..0 the strong red, green, blue; bits 5..3 the weak ones.
     const auto channel = [egaColour](int strongBit, int weakBit) -> std::uint32_t {
         return ((egaColour >> strongBit) & 1 ? 0xAAu : 0u) + ((egaColour >> weakBit) & 1 ? 0x55u : 0u);
@@ -542,23 +500,29 @@ std::uint32_t Display::egaColourRgb(int egaColour)
 
 // ---- the shown page ----
 
-const std::vector<std::uint8_t>& Display::shownPixels() const { return shownBuffer(); }
-const std::vector<std::uint8_t>& Display::drawPixels() const { return m_pages[m_drawPage]; }
+const std::vector<std::uint8_t>& Display::shownPixels() const {
+    return shownBuffer();
+}
+const std::vector<std::uint8_t>& Display::drawPixels() const {
+    return m_pages[m_drawPage];
+}
 
-std::vector<std::uint32_t> Display::shownRgb() const
-{
+std::vector<std::uint32_t> Display::shownRgb() const {
     std::uint32_t lut[16] = {};
     switch (m_mode) {
     case VideoMode::Hercules:
     case VideoMode::Cga:
-        for (int i = 1; i < 16; ++i) lut[i] = 0xFFFFFF;
+        for (int i = 1; i < 16; ++i)
+            lut[i] = 0xFFFFFF;
         break;
     case VideoMode::EgaMono:
         lut[1] = lut[2] = 0xAAAAAA;
-        for (int i = 3; i < 16; ++i) lut[i] = 0xFFFFFF;
+        for (int i = 3; i < 16; ++i)
+            lut[i] = 0xFFFFFF;
         break;
     default:
-        for (int i = 0; i < 16; ++i) lut[i] = egaColourRgb(m_palette[i]);
+        for (int i = 0; i < 16; ++i)
+            lut[i] = egaColourRgb(m_palette[i]);
         break;
     }
     const auto& page = shownBuffer();
@@ -568,8 +532,7 @@ std::vector<std::uint32_t> Display::shownRgb() const
     return rgb;
 }
 
-std::vector<std::string> Display::readBackText() const
-{
+std::vector<std::string> Display::readBackText() const {
     std::vector<std::string> lines;
     const auto& page = shownBuffer();
     const int cw = m_cellWidth, chh = m_cellHeight;
@@ -584,7 +547,8 @@ std::vector<std::string> Display::readBackText() const
             bool tooMany = false;
             unsigned maskA[16] = {};
             for (int r = 0; r < visibleRows && !tooMany; ++r) {
-                const auto* line = page.data() + static_cast<std::size_t>(y0 + r) * static_cast<std::size_t>(m_width);
+                const auto* line =
+                    page.data() + static_cast<std::size_t>(y0 + r) * static_cast<std::size_t>(m_width);
                 for (int c = 0; c < cw; ++c) {
                     const int v = line[x0 + c];
                     if (colourA < 0) colourA = v;
@@ -624,8 +588,7 @@ std::vector<std::string> Display::readBackText() const
     return lines;
 }
 
-bool Display::takeDirty()
-{
+bool Display::takeDirty() {
     const bool d = m_dirty;
     m_dirty = false;
     return d;

@@ -42,12 +42,12 @@ struct PixelRect {
 
 // Video modes by their old mode numbers.
 enum class VideoMode : int {
-    Text25 = 0,    // 80x25 text, 8x14 cells (640x350)
-    Text43 = 1,    // 80x43 text, 8x8 cells (640x344)
-    Cga = 2,       // 640x200, two colours, 8x8 cells
-    Hercules = 3,  // 720x348 monochrome, 9x14 cells, two pages
-    Ega = 9,       // 640x350, 16 of 64 colours, 8x14 cells, two pages
-    EgaMono = 10,  // 640x350 monochrome, 8x14 cells, two pages
+    Text25 = 0,   // 80x25 text, 8x14 cells (640x350)
+    Text43 = 1,   // 80x43 text, 8x8 cells (640x344)
+    Cga = 2,      // 640x200, two colours, 8x8 cells
+    Hercules = 3, // 720x348 monochrome, 9x14 cells, two pages
+    Ega = 9,      // 640x350, 16 of 64 colours, 8x14 cells, two pages
+    EgaMono = 10, // 640x350 monochrome, 8x14 cells, two pages
 };
 
 // Which adapter the machine has (QV_ADAPTER); decides which modes can be entered
@@ -75,7 +75,7 @@ struct PixelImage {
 // The indexed-colour framebuffer with its drawing operations.  Pixels hold
 // attributes 0..15; the palette maps attributes to the 64 EGA colours.
 class Display {
-public:
+  public:
     Display();
 
     // Mode and pages.  setMode clears both pages, resets clip, colours and the
@@ -119,7 +119,7 @@ public:
     // unless yDown, when lowerLeft.y is the top edge.  A window of zero width
     // or height, or with non-finite corners, is ignored.
     void setWorld(World lowerLeft, World upperRight, bool yDown = false);
-    void resetClip();                                               // whole screen, no world window
+    void resetClip(); // whole screen, no world window
     PixelRect clipRect() const { return m_clip; }
     void point(Pixel p, int attribute);
     void point(World p, int attribute);
@@ -133,7 +133,7 @@ public:
     void rectangle(World a, World b, int attribute, std::uint16_t dash = DashSolid);
     void fillRectangle(Pixel a, Pixel b, int attribute);
     void fillRectangle(World a, World b, int attribute);
-    void clearScreen();          // whole draw page to background 0, cursor to row 1, column 1
+    void clearScreen();                // whole draw page to background 0, cursor to row 1, column 1
     void clearClip(int attribute = 0); // only the clip rectangle
 
     // Images: absolute pixel rectangles on the draw page (not clipped by the clip
@@ -162,7 +162,7 @@ public:
     // Changes since the last call (the window redraws only when something changed).
     bool takeDirty();
 
-private:
+  private:
     VideoMode m_mode = VideoMode::Text25;
     int m_width = 640, m_height = 350, m_pageCount = 1, m_textRows = 25;
     int m_cellWidth = 8, m_cellHeight = 14;
@@ -195,7 +195,7 @@ private:
 using RawKey = std::string;
 
 class Platform {
-public:
+  public:
     explicit Platform(Adapter adapter);
     virtual ~Platform() = default;
 
@@ -223,8 +223,8 @@ public:
     virtual bool interactive() const { return false; }
 
     // Clock.
-    double timeOfDaySeconds() const;  // seconds since midnight, local time
-    std::int64_t ticks() const;       // 18.2 Hz tick counter
+    double timeOfDaySeconds() const; // seconds since midnight, local time
+    std::int64_t ticks() const;      // 18.2 Hz tick counter
 
     // Environment (the program's own sets are seen by later reads).
     std::optional<std::string> getEnv(const std::string& name) const;
@@ -241,8 +241,8 @@ public:
     // "*.YAG", case-insensitively, sorted ascending; at most maxCount names.
     static std::vector<std::string> listDirectory(const std::string& dir, const std::string& pattern,
                                                   std::size_t maxCount = 100000);
-    static std::string currentDirectory(); // with a trailing '/'
-    static std::string readFile(const std::string& path);          // raises Disk/File errors
+    static std::string currentDirectory();                // with a trailing '/'
+    static std::string readFile(const std::string& path); // raises Disk/File errors
     // Writes to a temporary name in the same directory and renames it into place.
     static void writeFileAtomic(const std::string& path, std::string_view bytes);
     static void appendFile(const std::string& path, std::string_view bytes);
@@ -252,11 +252,11 @@ public:
     std::string printerPath(const std::string& port) const;
     void printBytes(const std::string& port, std::string_view bytes);
 
-protected:
+  protected:
     Display m_display;
     Adapter m_adapter = Adapter::Ega;
 
-private:
+  private:
     std::map<std::string, std::string> m_envOverrides; // the program's own setEnv values
 };
 

@@ -11,14 +11,13 @@
 
 namespace qv {
 
-void writePng(const std::string& path, int width, int height, const std::vector<std::uint32_t>& rgb)
-{
-    if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+void writePng(const std::string& path, int width, int height, const std::vector<std::uint32_t>& rgb) {
+    if (width <= 0 || height <= 0 ||
+        rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         throw QvError(ErrorCondition::Internal, {}, "bad picture size for " + path);
     const std::string tmp = path + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        throw QvError(conditionFromErrno(errno), {}, path);
+    if (!f) throw QvError(conditionFromErrno(errno), {}, path);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
@@ -26,7 +25,8 @@ void writePng(const std::string& path, int width, int height, const std::vector<
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -55,8 +55,7 @@ void writePng(const std::string& path, int width, int height, const std::vector<
     }
 }
 
-void writeScreenPng(const std::string& path, const Display& display)
-{
+void writeScreenPng(const std::string& path, const Display& display) {
     writePng(path, display.width(), display.height(), display.shownRgb());
 }
 

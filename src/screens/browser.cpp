@@ -9,12 +9,12 @@
 
 #include "screens/browser.h"
 
+#include "app/app.h"
+#include "base/tokens.h"
+#include "base/version.h"
 #include "design/file_names.h"
 #include "platform/platform.h"
-#include "app/app.h"
 #include "ui/keys.h"
-#include "base/version.h"
-#include "base/tokens.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,36 +25,35 @@ namespace {
 
 constexpr std::size_t kMaxFilesPerDirectory = 350;
 
-std::string withSlash(std::string dir)
-{
+std::string withSlash(std::string dir) {
     std::replace(dir.begin(), dir.end(), '\\', '/');
-    if (!dir.empty() && dir.back() != '/' && dir.back() != ':')
-        dir += '/';
+    if (!dir.empty() && dir.back() != '/' && dir.back() != ':') dir += '/';
     return dir;
 }
 
-std::string platformDir(const std::string& dir) { return dir.empty() ? std::string("./") : Platform::resolvePath(dir); }
+std::string platformDir(const std::string& dir) {
+    return dir.empty() ? std::string("./") : Platform::resolvePath(dir);
+}
 
 // Names (without extension) of the files with ext in dir, sorted, at most 350.
-std::vector<std::string> filesIn(const std::string& dir, const std::string& ext)
-{
+std::vector<std::string> filesIn(const std::string& dir, const std::string& ext) {
     std::vector<std::string> names;
-    if (!Platform::directoryExists(dir))
-        return names;
+    if (!Platform::directoryExists(dir)) return names;
     try {
         names = Platform::listDirectory(platformDir(dir), "*" + ext, kMaxFilesPerDirectory);
     } catch (...) {
         names.clear(); // a listing that fails counts as an empty directory
     }
     for (std::string& n : names) {
-        if (n.size() >= ext.size())
-            n.erase(n.size() - ext.size());
+        if (n.size() >= ext.size()) n.erase(n.size() - ext.size());
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-bool holdsFiles(const std::string& dir, const std::string& ext) { return !filesIn(dir, ext).empty(); }
+bool holdsFiles(const std::string& dir, const std::string& ext) {
+    return !filesIn(dir, ext).empty();
+}
 
 enum class EntryKind { File, Directory, Other };
 
@@ -69,16 +68,15 @@ struct Colours {
 };
 
 class Browser {
-public:
-    Browser(App& app, std::string ext, std::string title) : m_app(app), m_ext(std::move(ext)), m_title(std::move(title))
-    {
-        if (!app.screen.colour)
-            m_colours = Colours{15, 15, 7, 15, 15, 7};
+  public:
+    Browser(App& app, std::string ext, std::string title)
+        : m_app(app), m_ext(std::move(ext)), m_title(std::move(title)) {
+        if (!app.screen.colour) m_colours = Colours{15, 15, 7, 15, 15, 7};
     }
 
     BrowseResult run(std::string shown);
 
-private:
+  private:
     void build();
     void draw();
     void drawEntry(int index, bool highlighted);
@@ -100,25 +98,21 @@ private:
     std::string m_prefix;
 };
 
-Cell Browser::entryCell(int index) const
-{
+Cell Browser::entryCell(int index) const {
     return Cell{5 + (index - 1) % m_rows, 1 + 9 * ((index - 1) / m_rows)};
 }
 
-void Browser::build()
-{
+void Browser::build() {
     m_entries.clear();
     const std::vector<std::string> files = filesIn(m_shown, m_ext);
     std::vector<Entry> dirs;
     for (const std::string& d : m_app.loop.browser.searchDirs) {
-        if (d != m_shown)
-            dirs.push_back(Entry{EntryKind::Directory, directoryLabel(d), d});
+        if (d != m_shown) dirs.push_back(Entry{EntryKind::Directory, directoryLabel(d), d});
     }
     const std::size_t limit = (m_app.screen.mode == 2 || m_app.screen.mode == 3) ? 189 : 351;
     std::size_t fileCount = files.size();
     const std::size_t fixed = dirs.size() + 1;
-    if (fileCount + fixed > limit)
-        fileCount = limit > fixed ? limit - fixed : 0;
+    if (fileCount + fixed > limit) fileCount = limit > fixed ? limit - fixed : 0;
     for (std::size_t i = 0; i < fileCount; ++i)
         m_entries.push_back(Entry{EntryKind::File, files[i].substr(0, 8), files[i]});
     for (Entry& d : dirs)
@@ -130,8 +124,7 @@ void Browser::build()
     m_prefix.clear();
 }
 
-void Browser::drawEntry(int index, bool highlighted)
-{
+void Browser::drawEntry(int index, bool highlighted) {
     Display& d = m_app.display();
     const Entry& e = m_entries[static_cast<std::size_t>(index - 1)];
     std::string text = e.text;
@@ -147,8 +140,7 @@ void Browser::drawEntry(int index, bool highlighted)
     d.setBackground(0);
 }
 
-void Browser::drawTyped()
-{
+void Browser::drawTyped() {
     Display& d = m_app.display();
     const int other = static_cast<int>(m_entries.size());
     Cell at = entryCell(other);
@@ -160,8 +152,7 @@ void Browser::drawTyped()
     d.writeText(at, shown);
 }
 
-void Browser::draw()
-{
+void Browser::draw() {
     const int count = static_cast<int>(m_entries.size());
     if (count > 189 && m_app.display().mode() != VideoMode::Text43)
         m_app.platform.enterMode(VideoMode::Text43);
@@ -186,8 +177,7 @@ void Browser::draw()
     d.setBackground(0);
 
     std::string dir = m_shown.empty() ? Platform::currentDirectory() : m_shown;
-    if (dir.size() > 1 && dir.back() == '/')
-        dir.pop_back();
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     const std::string heading = m_title + " Files in " + dir;
     d.setColour(m_colours.heading);
     d.writeText(Cell{3, std::max(1, 41 - static_cast<int>(heading.size()) / 2)}, heading);
@@ -206,22 +196,18 @@ void Browser::draw()
     m_app.platform.present();
 }
 
-void Browser::moveTo(int index)
-{
-    if (index == m_index)
-        return;
+void Browser::moveTo(int index) {
+    if (index == m_index) return;
     drawEntry(m_index, false);
     m_index = index;
     drawEntry(m_index, true);
 }
 
-void Browser::search(char c)
-{
+void Browser::search(char c) {
     auto find = [&](const std::string& prefix) {
         for (int i = 1; i <= static_cast<int>(m_entries.size()); ++i) {
             const Entry& e = m_entries[static_cast<std::size_t>(i - 1)];
-            if (e.kind != EntryKind::Other && upperCase(e.text).rfind(prefix, 0) == 0)
-                return i;
+            if (e.kind != EntryKind::Other && upperCase(e.text).rfind(prefix, 0) == 0) return i;
         }
         return 0;
     };
@@ -239,8 +225,7 @@ void Browser::search(char c)
 
 // Enter: true when a file was chosen (result filled); a new directory to show
 // leaves m_shown changed.
-bool Browser::enter(BrowseResult& result)
-{
+bool Browser::enter(BrowseResult& result) {
     const Entry& e = m_entries[static_cast<std::size_t>(m_index - 1)];
     if (e.kind == EntryKind::File) {
         result.dir = m_shown;
@@ -248,8 +233,7 @@ bool Browser::enter(BrowseResult& result)
         return true;
     }
     if (e.kind == EntryKind::Directory) {
-        if (holdsFiles(e.value, m_ext))
-            m_shown = e.value;
+        if (holdsFiles(e.value, m_ext)) m_shown = e.value;
         return false;
     }
     const SplitName typed = splitName(m_typed);
@@ -272,8 +256,7 @@ bool Browser::enter(BrowseResult& result)
     return false;
 }
 
-BrowseResult Browser::run(std::string shown)
-{
+BrowseResult Browser::run(std::string shown) {
     BrowseResult result;
     m_shown = std::move(shown);
     std::string drawnFor = "\x01";
@@ -289,21 +272,37 @@ BrowseResult Browser::run(std::string shown)
         const int count = static_cast<int>(m_entries.size());
         const bool printable = raw.size() == 1 && static_cast<unsigned char>(raw[0]) >= 32 &&
                                static_cast<unsigned char>(raw[0]) < 127;
-        if (!(printable && !onOther))
-            m_prefix.clear();
+        if (!(printable && !onOther)) m_prefix.clear();
         switch (key) {
-        case Key::Up: moveTo(gridMove(m_index, count, GridMove::Up)); continue;
-        case Key::Down: moveTo(gridMove(m_index, count, GridMove::Down)); continue;
-        case Key::Left: moveTo(gridMove(m_index, count, GridMove::Left)); continue;
-        case Key::Right: moveTo(gridMove(m_index, count, GridMove::Right)); continue;
-        case Key::Home: moveTo(gridMove(m_index, count, GridMove::Home)); continue;
-        case Key::End: moveTo(gridMove(m_index, count, GridMove::End)); continue;
-        case Key::PgUp: moveTo(gridMove(m_index, count, GridMove::First)); continue;
-        case Key::PgDn: moveTo(gridMove(m_index, count, GridMove::Last)); continue;
-        case Key::Esc: result.name.clear(); return result;
+        case Key::Up:
+            moveTo(gridMove(m_index, count, GridMove::Up));
+            continue;
+        case Key::Down:
+            moveTo(gridMove(m_index, count, GridMove::Down));
+            continue;
+        case Key::Left:
+            moveTo(gridMove(m_index, count, GridMove::Left));
+            continue;
+        case Key::Right:
+            moveTo(gridMove(m_index, count, GridMove::Right));
+            continue;
+        case Key::Home:
+            moveTo(gridMove(m_index, count, GridMove::Home));
+            continue;
+        case Key::End:
+            moveTo(gridMove(m_index, count, GridMove::End));
+            continue;
+        case Key::PgUp:
+            moveTo(gridMove(m_index, count, GridMove::First));
+            continue;
+        case Key::PgDn:
+            moveTo(gridMove(m_index, count, GridMove::Last));
+            continue;
+        case Key::Esc:
+            result.name.clear();
+            return result;
         case Key::Enter:
-            if (enter(result))
-                return result;
+            if (enter(result)) return result;
             continue;
         case Key::Backspace:
             if (onOther && !m_typed.empty()) {
@@ -311,10 +310,10 @@ BrowseResult Browser::run(std::string shown)
                 drawTyped();
             }
             continue;
-        default: break;
+        default:
+            break;
         }
-        if (!printable)
-            continue; // F5's colour selection is not part of this browser yet
+        if (!printable) continue; // F5's colour selection is not part of this browser yet
         if (onOther) {
             if (m_typed.size() < 64) {
                 m_typed += raw;
@@ -328,30 +327,24 @@ BrowseResult Browser::run(std::string shown)
 
 } // namespace
 
-std::vector<std::string> searchDirectories(App& app, const std::string& ext)
-{
+std::vector<std::string> searchDirectories(App& app, const std::string& ext) {
     std::vector<std::string> dirs;
     const std::string var = ext.size() > 1 && ext[0] == '.' ? ext.substr(1) : ext;
     const std::string line = app.platform.getEnv(upperCase(var)).value_or(std::string());
     int position = 0;
     for (;;) {
         std::string token = nextToken(line, position);
-        if (token.empty())
-            break;
+        if (token.empty()) break;
         dirs.push_back(token == "." ? Platform::currentDirectory() : withSlash(token));
     }
-    if (dirs.empty())
-        dirs.push_back(Platform::currentDirectory());
+    if (dirs.empty()) dirs.push_back(Platform::currentDirectory());
     return dirs;
 }
 
-std::string directoryLabel(const std::string& dir)
-{
+std::string directoryLabel(const std::string& dir) {
     std::string d = dir;
-    if (d.size() > 1 && (d.back() == '/' || d.back() == '\\'))
-        d.pop_back();
-    if (d.size() <= 8)
-        return d;
+    if (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
+    if (d.size() <= 8) return d;
     d = d.substr(d.size() - 8);
     const auto slash = d.find_first_of("/\\", 1);
     if (slash != std::string::npos) {
@@ -361,19 +354,18 @@ std::string directoryLabel(const std::string& dir)
     return d;
 }
 
-int gridRows(int count) { return count < 1 ? 1 : (count - 1) / 9 + 1; }
+int gridRows(int count) {
+    return count < 1 ? 1 : (count - 1) / 9 + 1;
+}
 
-int gridStart(int count)
-{
-    if (count < 1)
-        return 1;
+int gridStart(int count) {
+    if (count < 1) return 1;
     const int rows = gridRows(count);
     const int column = ((count - 1) / rows) / 2;
     return std::min(count, column * rows + (rows + 1) / 2);
 }
 
-int gridMove(int index, int count, GridMove move)
-{
+int gridMove(int index, int count, GridMove move) {
     const int rows = gridRows(count);
     const int column = (index - 1) / rows;
     const int row = (index - 1) % rows;
@@ -381,34 +373,36 @@ int gridMove(int index, int count, GridMove move)
     const int columnFirst = column * rows + 1;
     const int columnLast = std::min(count, columnFirst + rows - 1);
     switch (move) {
-    case GridMove::Up: return std::max(1, index - 1);
-    case GridMove::Down: return std::min(count, index + 1);
+    case GridMove::Up:
+        return std::max(1, index - 1);
+    case GridMove::Down:
+        return std::min(count, index + 1);
     case GridMove::Left:
         for (int c = column - 1;; --c) {
-            if (c < 0)
-                c = columns - 1;
+            if (c < 0) c = columns - 1;
             const int i = c * rows + row + 1;
-            if (i <= count)
-                return i;
+            if (i <= count) return i;
         }
     case GridMove::Right:
         for (int c = column + 1;; ++c) {
-            if (c >= columns)
-                c = 0;
+            if (c >= columns) c = 0;
             const int i = c * rows + row + 1;
-            if (i <= count)
-                return i;
+            if (i <= count) return i;
         }
-    case GridMove::Home: return index == columnFirst ? columnLast : columnFirst;
-    case GridMove::End: return index == columnLast ? columnFirst : columnLast;
-    case GridMove::First: return 1;
-    case GridMove::Last: return count;
+    case GridMove::Home:
+        return index == columnFirst ? columnLast : columnFirst;
+    case GridMove::End:
+        return index == columnLast ? columnFirst : columnLast;
+    case GridMove::First:
+        return 1;
+    case GridMove::Last:
+        return count;
     }
     return index;
 }
 
-BrowseResult browseFile(App& app, const std::string& commandLine, const std::string& ext, const std::string& title)
-{
+BrowseResult browseFile(App& app, const std::string& commandLine, const std::string& ext,
+                        const std::string& title) {
     BrowserMemory& memory = app.loop.browser;
     if (ext != memory.lastExtension || memory.searchDirs.empty()) {
         memory.searchDirs = searchDirectories(app, ext);
@@ -442,25 +436,23 @@ BrowseResult browseFile(App& app, const std::string& commandLine, const std::str
     }
 
     std::string shown;
-    if (!given.name.empty() && Platform::directoryExists(dir + given.name) && holdsFiles(dir + given.name + "/", ext))
+    if (!given.name.empty() && Platform::directoryExists(dir + given.name) &&
+        holdsFiles(dir + given.name + "/", ext))
         shown = dir + given.name + "/";
     else if (!dir.empty() && holdsFiles(dir, ext))
         shown = dir;
     else
         shown = !memory.lastDirectory.empty() ? memory.lastDirectory : memory.searchDirs.front();
 
-    if (app.commandLine.rfind("BATCH", 0) == 0)
-        return result;
+    if (app.commandLine.rfind("BATCH", 0) == 0) return result;
 
     app.platform.enterMode(VideoMode::Text25);
     app.platform.delaySeconds(app.env.bounceSeconds);
     Browser browser(app, ext, title);
     BrowseResult chosen = browser.run(shown);
-    if (app.display().mode() == VideoMode::Text43)
-        app.platform.enterMode(VideoMode::Text25);
+    if (app.display().mode() == VideoMode::Text43) app.platform.enterMode(VideoMode::Text25);
     chosen.arg = given.arg;
-    if (!chosen.name.empty())
-        memory.lastDirectory = chosen.dir;
+    if (!chosen.name.empty()) memory.lastDirectory = chosen.dir;
     return chosen;
 }
 

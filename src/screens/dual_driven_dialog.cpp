@@ -37,7 +37,8 @@ int choiceOffset(const std::string& text, int n) {
 
 int choiceCount(const std::string& text) {
     int count = 0;
-    for (char c : text) count += c == '(' ? 1 : 0;
+    for (char c : text)
+        count += c == '(' ? 1 : 0;
     return count;
 }
 
@@ -51,7 +52,9 @@ void drawStar(App& app, int item, const ChoiceItem& c, std::string_view mark) {
     if (offset >= 0) writeIn(app, Cell{kFirstRow + item - 1, kLeft + offset + 1}, mark, 6);
 }
 
-int markerColumn(const ChoiceItem& c) { return kLeft + choiceOffset(c.text, 0) - 2; }
+int markerColumn(const ChoiceItem& c) {
+    return kLeft + choiceOffset(c.text, 0) - 2;
+}
 
 } // namespace
 

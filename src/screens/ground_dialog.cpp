@@ -3,36 +3,30 @@
 #include "screens/ground_dialog.h"
 
 #include "analysis/analysis.h"
-#include "ui/field_form.h"
 #include "app/app.h"
+#include "ui/field_form.h"
 #include "ui/popup.h"
 
 namespace qv {
 
-void applyGroundRules(GroundFields& f, int changedField, float& lastElevation)
-{
+void applyGroundRules(GroundFields& f, int changedField, float& lastElevation) {
     switch (changedField) {
     case 1:
         if (f.height != 0.0f) {
             f.stacking = 0.0f;
-            if (f.elevation == 0.0f)
-                f.elevation = lastElevation;
+            if (f.elevation == 0.0f) f.elevation = lastElevation;
         } else {
             // An elevation of 0 (free space or stacking before) is not worth
             // remembering: above ground it would put the gain on the horizon,
             // where it is always zero.
-            if (f.elevation != 0.0f)
-                lastElevation = f.elevation;
+            if (f.elevation != 0.0f) lastElevation = f.elevation;
             f.elevation = 0.0f;
         }
         break;
     case 2:
-        if (f.elevation <= 0.0f)
-            f.elevation = lastElevation;
-        if (f.elevation > 90.0f)
-            f.elevation = 90.0f;
-        if (f.height == 0.0f || f.stacking != 0.0f)
-            f.elevation = 0.0f;
+        if (f.elevation <= 0.0f) f.elevation = lastElevation;
+        if (f.elevation > 90.0f) f.elevation = 90.0f;
+        if (f.height == 0.0f || f.stacking != 0.0f) f.elevation = 0.0f;
         break;
     case 3:
         if (f.stacking != 0.0f) {
@@ -43,12 +37,12 @@ void applyGroundRules(GroundFields& f, int changedField, float& lastElevation)
             }
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-void groundDialog(App& app)
-{
+void groundDialog(App& app) {
     Display& d = app.display();
     GroundSettings& ground = app.design.ground;
     const float large = app.units.largePerMetre;
@@ -56,8 +50,7 @@ void groundDialog(App& app)
     openPopup(app, 10, 5, 28, 26);
     d.setColour(app.screen.colour ? 14 : 15);
     d.writeText(Cell{10, 32}, "Ground & Stacking");
-    if (app.screen.colour)
-        d.setColour(9);
+    if (app.screen.colour) d.setColour(9);
 
     FieldForm form;
     form.fieldCount = 3;
@@ -91,14 +84,12 @@ void groundDialog(App& app)
             form.fields[1].value = values.height;
             form.fields[2].value = values.elevation;
             form.fields[3].value = values.stacking;
-            if (app.screen.colour)
-                d.setColour(9);
+            if (app.screen.colour) d.setColour(9);
             for (int i = 1; i <= 3; ++i)
                 drawField(app, form, i);
         }
         form.startField = form.currentField;
-        if (form.escaped)
-            break;
+        if (form.escaped) break;
         form.skipDraw = true;
     }
     remembered = form.currentField;

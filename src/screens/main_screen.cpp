@@ -27,16 +27,16 @@ struct MenuWord {
 };
 
 // Each box: its words in order; a word ending in a blank keeps the row.
-constexpr MenuWord kLeftMenu[] = {{"Optimize ", 7}, {"Graph", 5}, {"Undo ", 1}, {"Redo ", 1},
-                                  {"Save", 3},      {"Elements ", 1}, {"Match", 1}, {"Options  ", 1},
-                                  {"Notes", 1}};
-constexpr MenuWord kRightMenu[] = {{"Tradeoffs ", 1}, {"Plot", 1},  {"Antenna  ", 1}, {"Scale", 1},
+constexpr MenuWord kLeftMenu[] = {{"Optimize ", 7}, {"Graph", 5}, {"Undo ", 1},     {"Redo ", 1}, {"Save", 3},
+                                  {"Elements ", 1}, {"Match", 1}, {"Options  ", 1}, {"Notes", 1}};
+constexpr MenuWord kRightMenu[] = {{"Tradeoffs ", 1}, {"Plot", 1},   {"Antenna  ", 1},  {"Scale", 1},
                                    {"Bracket ", 1},   {"Ground", 1}, {"Frequency ", 1}, {"Quit", 1}};
 
-int menuRow(const App& app) { return app.design.band.bandMode() ? 20 : 11; }
+int menuRow(const App& app) {
+    return app.design.band.bandMode() ? 20 : 11;
+}
 
-void drawMenuBox(App& app, const MenuWord* words, std::size_t count, int column)
-{
+void drawMenuBox(App& app, const MenuWord* words, std::size_t count, int column) {
     const int row = menuRow(app);
     openPopup(app, row, 4, column, 14);
     app.display().setCursor(Cell{row, column});
@@ -44,21 +44,17 @@ void drawMenuBox(App& app, const MenuWord* words, std::size_t count, int column)
         printMenuWord(app.display(), app.screen, words[i].word, words[i].letter, column);
 }
 
-void writeAnalysisCount(App& app)
-{
+void writeAnalysisCount(App& app) {
     Display& d = app.display();
-    if (app.screen.colour)
-        d.setColour(11);
+    if (app.screen.colour) d.setColour(11);
     const std::int32_t n = app.design.analysisCount;
     const std::string text = (n < 0 ? std::string() : std::string(" ")) + std::to_string(n) + " ";
     d.writeText(Cell{25, 5}, text);
-    if (app.screen.colour)
-        d.setColour(9);
+    if (app.screen.colour) d.setColour(9);
 }
 
 // Waits for the next timer tick (about 55 ms).
-void waitTick(App& app)
-{
+void waitTick(App& app) {
     const std::int64_t start = app.platform.ticks();
     for (int i = 0; i < 200 && app.platform.ticks() == start; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -67,8 +63,7 @@ void waitTick(App& app)
 } // namespace
 
 // The "Other Keys" help box.
-void helpBox(App& app)
-{
+void helpBox(App& app) {
     Display& d = app.display();
     const bool colour = app.screen.colour;
     const bool mono = !colour;
@@ -93,23 +88,24 @@ void helpBox(App& app)
     d.writeText(Cell{row++, col}, "\x1b\x1a  Pick Element");
     d.writeText(Cell{row, col}, "Esc  No Main Menu");
     row += 4;
-    for (const char* line : {" U   Oldest Design", " R   Newest Design", " P   New Filename", " Z   Beep at End"})
+    for (const char* line :
+         {" U   Oldest Design", " R   Newest Design", " P   New Filename", " Z   Beep at End"})
         d.writeText(Cell{row++, col}, line);
     waitKey(app);
     closePopup(app);
 }
 
 // Left and Right: the element pick with its flash.
-void pickElement(App& app, int key)
-{
+void pickElement(App& app, int key) {
     LoopState& loop = app.loop;
     const int n = app.design.elementCount;
-    if (n < 1)
-        return;
+    if (n < 1) return;
     if (key == Key::Left)
-        loop.currentElement = static_cast<std::int16_t>(loop.currentElement <= 1 ? n : loop.currentElement - 1);
+        loop.currentElement =
+            static_cast<std::int16_t>(loop.currentElement <= 1 ? n : loop.currentElement - 1);
     else
-        loop.currentElement = static_cast<std::int16_t>(loop.currentElement >= n ? 1 : loop.currentElement + 1);
+        loop.currentElement =
+            static_cast<std::int16_t>(loop.currentElement >= n ? 1 : loop.currentElement + 1);
     const double place = elementViewFraction(loop.view, app.design, loop.currentElement);
     if (app.design.band.bandMode() && (place < 0.22 || place > 0.78))
         closeTwoPopups(app); // the menu boxes would cover the element
@@ -122,20 +118,19 @@ void pickElement(App& app, int key)
     drawElementLine(mainPanel(app), loop.currentElement, app.screen.colour ? 7 : 15);
 }
 
-void showMenu(App& app)
-{
+void showMenu(App& app) {
     drawMenuBox(app, kLeftMenu, std::size(kLeftMenu), 3);
     drawMenuBox(app, kRightMenu, std::size(kRightMenu), 65);
     app.display().resetClip();
 }
 
-void redrawMainScreen(App& app)
-{
+void redrawMainScreen(App& app) {
     Display& d = app.display();
     LoopState& loop = app.loop;
-    loop.sketchForm = app.options.analysisPlane ==AnalysisPlane::H && app.design.ground.mode == GroundMode::Height
-                          ? SketchForm::ElevationHalf
-                          : SketchForm::Full;
+    loop.sketchForm =
+        app.options.analysisPlane == AnalysisPlane::H && app.design.ground.mode == GroundMode::Height
+            ? SketchForm::ElevationHalf
+            : SketchForm::Full;
     const bool twoPages = app.screen.hiRes && d.pageCount() > 1;
     const int hidden = twoPages ? 1 - d.showPage() : d.showPage();
     d.setDrawPage(hidden);

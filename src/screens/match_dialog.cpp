@@ -11,17 +11,17 @@
 #include "screens/match_dialog.h"
 
 #include "analysis/analysis.h"
-#include "screens/results_panel.h"
-#include "ui/field_form.h"
 #include "analysis/snapshot.h"
-#include "screens/dual_driven_dialog.h"
-#include "matching/match_network.h"
-#include "optimiser/merit.h"
-#include "screens/screen_observer.h"
-#include "optimiser/search.h"
-#include "screens/tradeoffs_dialog.h"
 #include "app/app.h"
 #include "base/errors.h"
+#include "matching/match_network.h"
+#include "optimiser/merit.h"
+#include "optimiser/search.h"
+#include "screens/dual_driven_dialog.h"
+#include "screens/results_panel.h"
+#include "screens/screen_observer.h"
+#include "screens/tradeoffs_dialog.h"
+#include "ui/field_form.h"
 #include "ui/keys.h"
 #include "ui/popup.h"
 
@@ -31,10 +31,14 @@ namespace qv {
 
 const char* matchTitle(int type) {
     switch (type) {
-    case 1: return "  Hairpin Match  ";
-    case 2: return "   Gamma Match   ";
-    case 3: return "     T Match     ";
-    default: return "Transformer Match";
+    case 1:
+        return "  Hairpin Match  ";
+    case 2:
+        return "   Gamma Match   ";
+    case 3:
+        return "     T Match     ";
+    default:
+        return "Transformer Match";
     }
 }
 
@@ -48,7 +52,8 @@ constexpr int kLeft = 29;
 void markSwrUndefined(App& app) {
     const int first = app.design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
     const int last = app.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
-    for (int i = first; i <= last; ++i) app.analysis.responses.response[static_cast<std::size_t>(i)].swr = 99.99f;
+    for (int i = first; i <= last; ++i)
+        app.analysis.responses.response[static_cast<std::size_t>(i)].swr = 99.99f;
 }
 
 void setField(FieldForm& form, int i, std::string picture, float value) {
@@ -59,7 +64,9 @@ void setField(FieldForm& form, int i, std::string picture, float value) {
     f.value = value;
 }
 
-float& value(FieldForm& form, int i) { return form.fields[static_cast<std::size_t>(i)].value; }
+float& value(FieldForm& form, int i) {
+    return form.fields[static_cast<std::size_t>(i)].value;
+}
 
 bool automaticAdjustmentEnabled(const App& app) {
     return wholeBandOptimisation(app) && !app.design.band.matchGiven;
@@ -95,7 +102,8 @@ void layOut(App& app, FieldForm& form) {
     setField(form, 1, "Rod Diameter  #####.###" + u.diameterMark, m.rodDiameter[t] * dpm);
     setField(form, 2, "Rod Spacing   #####.###" + u.diameterMark, m.rodSpacing[t] * dpm);
     setField(form, 3, "Rod Length    #####.###" + u.diameterMark, m.rodLength[t] * dpm);
-    setField(form, 4, "D.E. Length   #####.###" + u.mark, app.design.elements[2].halfLength * u.lengthPerMetre);
+    setField(form, 4, "D.E. Length   #####.###" + u.mark,
+             app.design.elements[2].halfLength * u.lengthPerMetre);
     setField(form, 5, type == 1 ? "Shunt Cap.    #####.# pF" : "Series Cap.   #####.# pF", m.capacitance[t]);
     setField(form, 6, "Lead Length   #####.###" + u.diameterMark, m.leadLength[t] * dpm);
     setField(form, 7, "Feed Z        ######## \xEA", m.feedZ[t]);

@@ -10,7 +10,9 @@ struct App;
 // The Match command; opens the dual-driven options instead for a design with
 // two driven elements.
 void openMatch(App& app);
-inline void matchDialog(App& app) { openMatch(app); }
+inline void matchDialog(App& app) {
+    openMatch(app);
+}
 
 // The title of a match type (0 Transformer .. 3 T), as shown in the box.
 const char* matchTitle(int type);

@@ -18,50 +18,52 @@ namespace qv {
 namespace {
 
 // Monochrome screens draw everything in the one foreground attribute.
-int pen(const App& app, int colour) { return app.screen.colour ? colour : 15; }
+int pen(const App& app, int colour) {
+    return app.screen.colour ? colour : 15;
+}
 
-int firstShown(const App& app) { return app.design.band.bandMode() ? kFrequencyLow : kFrequencyMid; }
-int lastShown(const App& app) { return app.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid; }
+int firstShown(const App& app) {
+    return app.design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
+}
+int lastShown(const App& app) {
+    return app.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
+}
 
-int topRow(const App& app) { return app.loop.sketchForm == SketchForm::ElevationHalf ? 2 : 5; }
+int topRow(const App& app) {
+    return app.loop.sketchForm == SketchForm::ElevationHalf ? 2 : 5;
+}
 
-int figureColumn(int f) { return f == kFrequencyLow ? 9 : f == kFrequencyMid ? 34 : 59; }
+int figureColumn(int f) {
+    return f == kFrequencyLow ? 9 : f == kFrequencyMid ? 34 : 59;
+}
 
-void writeAt(App& app, int row, int col, const std::string& text)
-{
+void writeAt(App& app, int row, int col, const std::string& text) {
     app.display().writeText(Cell{row, col}, text);
 }
 
 } // namespace
 
-MainPanel mainPanel(App& app)
-{
-    return MainPanel{app.display(), app.screen, app.loop.view, app, app.loop.sketchForm, app.loop.currentScale};
+MainPanel mainPanel(App& app) {
+    return MainPanel{app.display(), app.screen,          app.loop.view,
+                     app,           app.loop.sketchForm, app.loop.currentScale};
 }
 
-FigureLine frequencyLine(double mhz)
-{
-    if (mhz < 1000.0)
-        return {1, formatPicture("###.### MHz", mhz)};
+FigureLine frequencyLine(double mhz) {
+    if (mhz < 1000.0) return {1, formatPicture("###.### MHz", mhz)};
     return {0, formatPicture("####.### MHz", mhz)};
 }
 
-FigureLine gainLine(double g, const std::string& unit)
-{
-    if (g > -10.0)
-        return {2, formatPicture("##.## &", g, unit)};
+FigureLine gainLine(double g, const std::string& unit) {
+    if (g > -10.0) return {2, formatPicture("##.## &", g, unit)};
     return {1, formatPicture("###.## &", g, unit)};
 }
 
-FigureLine frontToBackLine(double fb)
-{
-    if (fb > -10.0)
-        return {3, formatPicture("##.## dB", fb)};
+FigureLine frontToBackLine(double fb) {
+    if (fb > -10.0) return {3, formatPicture("##.## dB", fb)};
     return {2, formatPicture("###.## db", fb)};
 }
 
-FigureLine impedanceLine(double r, double x)
-{
+FigureLine impedanceLine(double r, double x) {
     const std::string s = x < 0.0 ? "-" : "+";
     const double ax = std::fabs(x);
     if (r < 100.0) {
@@ -72,8 +74,7 @@ FigureLine impedanceLine(double r, double x)
     return {3, formatNumberField(r, 3, 0) + s + "j" + xs};
 }
 
-void drawResults(App& app)
-{
+void drawResults(App& app) {
     Display& d = app.display();
     const int r0 = topRow(app);
     const bool dBi = app.env.dBi;
@@ -101,8 +102,7 @@ void drawResults(App& app)
     // The SWR row, Mid first.
     const int order[3] = {kFrequencyMid, kFrequencyLow, kFrequencyHigh};
     for (int f : order) {
-        if (f < firstShown(app) || f > lastShown(app))
-            continue;
+        if (f < firstShown(app) || f > lastShown(app)) continue;
         const float swr = app.analysis.responses.response[static_cast<std::size_t>(f)].swr;
         writeAt(app, r0 + 4, figureColumn(f) + 4, formatPicture("##.##", swr));
     }

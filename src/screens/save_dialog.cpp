@@ -4,12 +4,12 @@
 
 #include "screens/save_dialog.h"
 
-#include "design/design_file.h"
-#include "design/file_names.h"
-#include "ui/input_line.h"
-#include "platform/platform.h"
 #include "app/app.h"
 #include "base/errors.h"
+#include "design/design_file.h"
+#include "design/file_names.h"
+#include "platform/platform.h"
+#include "ui/input_line.h"
 #include "ui/keys.h"
 #include "ui/popup.h"
 
@@ -19,8 +19,7 @@ namespace qv {
 
 namespace {
 
-std::string upperTrimmed(const std::string& s)
-{
+std::string upperTrimmed(const std::string& s) {
     std::string t;
     for (char c : s)
         t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -29,29 +28,25 @@ std::string upperTrimmed(const std::string& s)
 }
 
 // Clears the field and shows text in it.
-void showField(App& app, const std::string& text)
-{
+void showField(App& app, const std::string& text) {
     Display& d = app.display();
     d.writeText(Cell{14, 33}, std::string(22, ' '));
     d.writeText(Cell{14, 33}, text.substr(0, 22));
 }
 
 // The target path with its directory in the case the file system has it.
-std::string targetPath(const SplitName& s)
-{
+std::string targetPath(const SplitName& s) {
     std::string dir = s.dir;
     if (!dir.empty() && Platform::directoryExists(dir)) {
         dir = Platform::resolvePath(dir);
-        if (dir.back() != '/')
-            dir += '/';
+        if (dir.back() != '/') dir += '/';
     }
     return dir + s.name + s.ext;
 }
 
 enum class Outcome { Done, AskAgain };
 
-Outcome saveOnce(App& app)
-{
+Outcome saveOnce(App& app) {
     Display& d = app.display();
     const int textColour = app.screen.colour ? 9 : 15;
     d.setColour(textColour);
@@ -60,8 +55,7 @@ Outcome saveOnce(App& app)
     showStatus(app, "Enter Esc", 5);
     d.setCursor(Cell{14, 33});
     const InputLineResult input = inputLine(app, 22, HotKeys::Off);
-    if (input.cancelled)
-        return Outcome::Done;
+    if (input.cancelled) return Outcome::Done;
 
     if (upperTrimmed(input.text).empty()) {
         showField(app, app.loop.saveName);
@@ -80,8 +74,7 @@ Outcome saveOnce(App& app)
         beep(app); // a wildcard or a bare extension names no file
         return Outcome::AskAgain;
     }
-    if (name.ext.empty())
-        name.ext = ".YAG";
+    if (name.ext.empty()) name.ext = ".YAG";
     if (name.ext != ".YAG" && name.ext != ".ANT") {
         beep(app);
         return Outcome::AskAgain;
@@ -93,8 +86,7 @@ Outcome saveOnce(App& app)
         d.writeText(Cell{13, 29}, "File exists.  Overwrite?");
         waitKey(app);
         app.ui.pendingCommand.clear();
-        if (app.ui.keyLower != "y")
-            return Outcome::Done;
+        if (app.ui.keyLower != "y") return Outcome::Done;
     }
     showField(app, name.dir + name.name + name.ext);
     // An existing file keeps its own spelling; a new one is written as typed (upper case).
@@ -105,8 +97,7 @@ Outcome saveOnce(App& app)
 
 } // namespace
 
-void saveDesignDialog(App& app)
-{
+void saveDesignDialog(App& app) {
     openPopup(app, 12, 3, 23, 36);
     Display& d = app.display();
     if (app.screen.colour)
@@ -116,8 +107,7 @@ void saveDesignDialog(App& app)
     d.writeText(Cell{12, 35}, "Save Design");
     for (;;) {
         try {
-            if (saveOnce(app) == Outcome::Done)
-                break;
+            if (saveOnce(app) == Outcome::Done) break;
         } catch (const QvError&) {
             beep(app);
         }

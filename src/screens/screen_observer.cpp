@@ -59,9 +59,13 @@ KeyCheck ScreenObserver::checkKey(Model& model) {
     return KeyCheck::Stop;
 }
 
-void ScreenObserver::progress(std::string_view text) { showOptimiserStatus(m_app, text); }
+void ScreenObserver::progress(std::string_view text) {
+    showOptimiserStatus(m_app, text);
+}
 
-void ScreenObserver::bestDesignChanged(Model&) { requestRefresh(); }
+void ScreenObserver::bestDesignChanged(Model&) {
+    requestRefresh();
+}
 
 void ScreenObserver::searchStep(Model&) {
     if (m_refreshPending) requestRefresh();
@@ -73,7 +77,9 @@ void ScreenObserver::searchEnded(Model&) {
     m_nextRefreshTime = 0.0;
 }
 
-void ScreenObserver::figuresChanged(Model&) { refreshOptimiserFigures(m_app); }
+void ScreenObserver::figuresChanged(Model&) {
+    refreshOptimiserFigures(m_app);
+}
 
 void ScreenObserver::convergenceBells() {
     m_app.platform.bell();
@@ -115,7 +121,9 @@ void ScreenObserver::showBestDesign() {
     a.responses.patternBank = bank;
 }
 
-void showOptimiserStatus(App& app, std::string_view text) { showStatus(app, text, 13); }
+void showOptimiserStatus(App& app, std::string_view text) {
+    showStatus(app, text, 13);
+}
 
 void redrawOptimiserScreen(App& app) {
     if (app.display().isTextMode()) return; // a test without a screen

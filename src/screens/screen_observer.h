@@ -14,7 +14,7 @@ namespace qv {
 struct App;
 
 class ScreenObserver : public EngineObserver {
-public:
+  public:
     explicit ScreenObserver(App& app) : m_app(app) {}
 
     void analysisCounted(const Model& model) override;
@@ -26,7 +26,7 @@ public:
     void figuresChanged(Model& model) override;
     void convergenceBells() override;
 
-private:
+  private:
     // The refresh happens at most once per UPDATE seconds; a request inside
     // the interval stays pending.
     void requestRefresh();

@@ -9,8 +9,8 @@
 #include "matching/match_network.h"
 #include "optimiser/merit.h"
 #include "optimiser/tradeoffs.h"
-#include "screens/screen_observer.h"
 #include "screens/results_panel.h"
+#include "screens/screen_observer.h"
 #include "ui/field_form.h"
 #include "ui/popup.h"
 
@@ -31,7 +31,9 @@ void setField(FieldForm& form, int i, int row, int column, std::string picture, 
     f.value = value;
 }
 
-float& fieldValue(FieldForm& form, int i) { return form.fields[static_cast<std::size_t>(i)].value; }
+float& fieldValue(FieldForm& form, int i) {
+    return form.fields[static_cast<std::size_t>(i)].value;
+}
 
 } // namespace
 
@@ -56,12 +58,16 @@ void openTradeoffs(App& app) {
     form.fieldCount = static_cast<std::int16_t>(fieldCount);
     setField(form, 1, top + 2, 31, "Gain        #######%", w.gainShare * 100.0f);
     setField(form, 2, top + 3, 31, "F/B         #######%", w.frontToBackShare * 100.0f);
-    setField(form, 3, top + 4, 31, whole ? "SWR         #######%" : "Impedance   #######%", w.swrShare * 100.0f);
+    setField(form, 3, top + 4, 31, whole ? "SWR         #######%" : "Impedance   #######%",
+             w.swrShare * 100.0f);
     if (whole)
         setField(form, 4, top + 5, 31, "Flatness    #######%", w.flatness * 100.0f);
     else
         setField(form, 4, top + 5, 31, std::string("Minimum Z   #####.#") + kOhm, w.minimumZ);
-    setField(form, 5, top + 6, 31, "F/B Region  ###\x1A" "180\xF8", 5.0f * static_cast<float>(w.fbRegion));
+    setField(form, 5, top + 6, 31,
+             "F/B Region  ###\x1A"
+             "180\xF8",
+             5.0f * static_cast<float>(w.fbRegion));
     if (dual) {
         setField(form, 6, top + 10, 31, std::string("Phasing Line  #####") + kOhm, d.phasingLineZ);
         setField(form, 7, top + 11, 31, std::string("Feed          #####") + kOhm, d.feedZ);
@@ -77,9 +83,11 @@ void openTradeoffs(App& app) {
         fieldValue(form, 5) = 5.0f * static_cast<float>(w.fbRegion);
         const int c = form.changedField;
         if (c >= 1 && c <= 3) {
-            for (int u = 1; u <= 3; ++u) shares.value[u] = fieldValue(form, u);
+            for (int u = 1; u <= 3; ++u)
+                shares.value[u] = fieldValue(form, u);
             rebalanceShares(shares, c, old);
-            for (int u = 1; u <= 3; ++u) fieldValue(form, u) = static_cast<float>(shares.value[u]);
+            for (int u = 1; u <= 3; ++u)
+                fieldValue(form, u) = static_cast<float>(shares.value[u]);
         }
         if (whole && fieldValue(form, 4) > 100.0f) fieldValue(form, 4) = 100.0f;
         if (form.escaped) break;

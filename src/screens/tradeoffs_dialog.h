@@ -9,6 +9,8 @@ struct App;
 
 // The Tradeoffs command.
 void openTradeoffs(App& app);
-inline void tradeoffsDialog(App& app) { openTradeoffs(app); }
+inline void tradeoffsDialog(App& app) {
+    openTradeoffs(app);
+}
 
 } // namespace qv

@@ -10,9 +10,9 @@
 
 #include "shell/fatal_error.h"
 
-#include "design/design_file.h"
 #include "analysis/snapshot.h"
 #include "app/app.h"
+#include "design/design_file.h"
 
 #include <iostream>
 

@@ -3,8 +3,8 @@
 
 #include "shell/history.h"
 
-#include "screens/results_panel.h"
 #include "app/app.h"
+#include "screens/results_panel.h"
 
 #include <cmath>
 
@@ -15,21 +15,25 @@ namespace {
 constexpr int kSlot = DesignHistory::kSlotSize;
 constexpr int kLastSlot = DesignHistory::kValues - kSlot;
 
-int nextSlot(int s) { return s == kLastSlot ? 0 : s + kSlot; }
-int previousSlot(int s) { return s == 0 ? kLastSlot : s - kSlot; }
+int nextSlot(int s) {
+    return s == kLastSlot ? 0 : s + kSlot;
+}
+int previousSlot(int s) {
+    return s == 0 ? kLastSlot : s - kSlot;
+}
 
-float flag(bool b) { return b ? -1.0f : 0.0f; }
+float flag(bool b) {
+    return b ? -1.0f : 0.0f;
+}
 
 } // namespace
 
-void historyUpdateMatch(App& app)
-{
+void historyUpdateMatch(App& app) {
     DesignHistory& h = app.loop.history;
     h.values[static_cast<std::size_t>(h.current + 3)] = app.design.band.match;
 }
 
-void historyStore(App& app)
-{
+void historyStore(App& app) {
     DesignHistory& h = app.loop.history;
     const Design& d = app.design;
     auto at = [&](int i) -> float& { return h.values[static_cast<std::size_t>(h.current + i)]; };
@@ -45,16 +49,14 @@ void historyStore(App& app)
     historyUpdateMatch(app);
 }
 
-void historyReset(App& app)
-{
+void historyReset(App& app) {
     DesignHistory& h = app.loop.history;
     h.oldest = 0;
     h.current = 0;
     historyStore(app);
 }
 
-bool historyStoreIfChanged(App& app)
-{
+bool historyStoreIfChanged(App& app) {
     DesignHistory& h = app.loop.history;
     const Design& d = app.design;
     auto at = [&](int i) { return h.values[static_cast<std::size_t>(h.current + i)]; };
@@ -64,17 +66,14 @@ bool historyStoreIfChanged(App& app)
         same = at(5 + 2 * (e - 1)) == d.elements[static_cast<std::size_t>(e)].position &&
                at(6 + 2 * (e - 1)) == d.elements[static_cast<std::size_t>(e)].halfLength;
     }
-    if (same)
-        return false;
+    if (same) return false;
     h.current = static_cast<std::int16_t>(nextSlot(h.current));
-    if (h.current == h.oldest)
-        h.oldest = static_cast<std::int16_t>(nextSlot(h.oldest)); // the ring is full
+    if (h.current == h.oldest) h.oldest = static_cast<std::int16_t>(nextSlot(h.oldest)); // the ring is full
     historyStore(app);
     return true;
 }
 
-void historyRestore(App& app, int s)
-{
+void historyRestore(App& app, int s) {
     DesignHistory& h = app.loop.history;
     Design& d = app.design;
     auto at = [&](int i) { return h.values[static_cast<std::size_t>(s + i)]; };
@@ -90,17 +89,14 @@ void historyRestore(App& app, int s)
     d.phasingLineZ = at(2);
     d.band.match = at(3);
     long n = std::lround(at(4));
-    if (n < 1)
-        n = 1;
-    if (n > kMaxElements)
-        n = kMaxElements;
+    if (n < 1) n = 1;
+    if (n > kMaxElements) n = kMaxElements;
     d.elementCount = static_cast<std::int16_t>(n);
     for (int e = 1; e <= d.elementCount; ++e) {
         d.elements[static_cast<std::size_t>(e)].position = at(5 + 2 * (e - 1));
         d.elements[static_cast<std::size_t>(e)].halfLength = at(6 + 2 * (e - 1));
     }
-    if (app.loop.currentElement > d.elementCount)
-        app.loop.currentElement = d.elementCount;
+    if (app.loop.currentElement > d.elementCount) app.loop.currentElement = d.elementCount;
 
     app.loop.view = antennaViewFor(app.screen, app.design);
     // Figures computed for the design before the restore do not describe this one.
@@ -110,26 +106,21 @@ void historyRestore(App& app, int s)
     app.loop.skipMatchAdjust = true;
     // The boxes are forgotten, not closed: the redraw paints over them and
     // shows the menu again if it was up.
-    if (app.ui.popupLevel != 0)
-        app.loop.menuRedrawRequested = true;
+    if (app.ui.popupLevel != 0) app.loop.menuRedrawRequested = true;
     app.ui.popupLevel = 0;
 }
 
-bool undo(App& app, HistoryJump jump)
-{
+bool undo(App& app, HistoryJump jump) {
     DesignHistory& h = app.loop.history;
-    if (h.current == h.oldest)
-        return false;
+    if (h.current == h.oldest) return false;
     h.current = jump == HistoryJump::ToEnd ? h.oldest : static_cast<std::int16_t>(previousSlot(h.current));
     historyRestore(app, h.current);
     return true;
 }
 
-bool redo(App& app, HistoryJump jump)
-{
+bool redo(App& app, HistoryJump jump) {
     DesignHistory& h = app.loop.history;
-    if (h.current == h.newest)
-        return false;
+    if (h.current == h.newest) return false;
     h.current = jump == HistoryJump::ToEnd ? h.newest : static_cast<std::int16_t>(nextSlot(h.current));
     historyRestore(app, h.current);
     return true;

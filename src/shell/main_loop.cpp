@@ -41,8 +41,7 @@ namespace {
 // What ends one run of the command loop.
 enum class LoopExit { OtherDesign };
 
-void resetWorkingState(App& app)
-{
+void resetWorkingState(App& app) {
     BrowserMemory browser = std::move(app.loop.browser);
     NotesEditor notes = std::move(app.loop.notesEditor);
     app.loop = LoopState{};
@@ -55,14 +54,12 @@ void resetWorkingState(App& app)
     app.ui.statusText.clear();
 }
 
-void notAvailable(App& app, const char* command)
-{
+void notAvailable(App& app, const char* command) {
     showStatus(app, std::string(command) + " not available yet", 13);
 }
 
 // The Notes command: the title (line 0) is edited together with the notes.
-void notesCommand(App& app)
-{
+void notesCommand(App& app) {
     if (!app.loop.notesEditor) {
         notAvailable(app, "Notes");
         return;
@@ -71,8 +68,7 @@ void notesCommand(App& app)
     showStatus(app, "\x18\x19\x1b\x1a ^\x1b^ Home End PgUp PgDn  Esc", 5);
     std::array<std::string, 16> lines{};
     std::string title = app.design.title;
-    if (title.size() < 52)
-        title = std::string((52 - title.size()) / 2, ' ') + title;
+    if (title.size() < 52) title = std::string((52 - title.size()) / 2, ' ') + title;
     lines[0] = title;
     for (int i = 1; i <= kMaxNotes; ++i)
         lines[static_cast<std::size_t>(i)] = app.design.notes[static_cast<std::size_t>(i)];
@@ -81,8 +77,7 @@ void notesCommand(App& app)
     std::int16_t count = 0;
     for (int i = 1; i <= kMaxNotes; ++i) {
         app.design.notes[static_cast<std::size_t>(i)] = lines[static_cast<std::size_t>(i)];
-        if (!lines[static_cast<std::size_t>(i)].empty())
-            count = static_cast<std::int16_t>(i);
+        if (!lines[static_cast<std::size_t>(i)].empty()) count = static_cast<std::int16_t>(i);
     }
     app.design.noteCount = count;
     closePopup(app);
@@ -95,8 +90,7 @@ enum class EntryStep { Recompute, Menu, Status };
 // The loop entry: recomputes what the last command invalidated (responses,
 // match re-tuning, merit, history), shows the menu and the status line;
 // returns the key to run next (0 when none is pending).
-int loopEntry(App& app, EntryStep from)
-{
+int loopEntry(App& app, EntryStep from) {
     LoopState& loop = app.loop;
     if (from == EntryStep::Recompute) {
         loop.previousMatch = app.design.band.match;
@@ -112,8 +106,7 @@ int loopEntry(App& app, EntryStep from)
                 retuneMatchAndEvaluate(app, MatchMessage::Shown);
             loop.skipMatchAdjust = false;
         }
-        if (loop.historyResetNeeded)
-            historyReset(app);
+        if (loop.historyResetNeeded) historyReset(app);
         if (loop.designChanged) {
             historyStoreIfChanged(app);
         } else if (loop.history.values[static_cast<std::size_t>(loop.history.current + 3)] !=
@@ -127,8 +120,7 @@ int loopEntry(App& app, EntryStep from)
     if (from != EntryStep::Status && !pendingEsc && loop.lastKey != 'u' && loop.lastKey != 'r' &&
         app.ui.popupLevel == 0)
         showMenu(app);
-    if (app.ui.pendingCommand.size() != 1)
-        showStatus(app, app.design.title, 12);
+    if (app.ui.pendingCommand.size() != 1) showStatus(app, app.design.title, 12);
     int key = 0;
     if (!app.ui.pendingCommand.empty()) {
         key = keyCodeOf(app.ui.pendingCommand);
@@ -141,22 +133,29 @@ int loopEntry(App& app, EntryStep from)
     return key;
 }
 
-bool isMenuFirstKey(int key)
-{
+bool isMenuFirstKey(int key) {
     switch (key) {
-    case 'a': case 'h': case 'q': case 'p': case 'z': case Key::Esc: case 'r': case 'u': return false;
-    default: return true;
+    case 'a':
+    case 'h':
+    case 'q':
+    case 'p':
+    case 'z':
+    case Key::Esc:
+    case 'r':
+    case 'u':
+        return false;
+    default:
+        return true;
     }
 }
 
 // What the key loop does after a key.
 enum class Next { LoopEntry, MenuAndStatus, StatusOnly, WaitKey, OtherDesign };
 
-Next dispatch(App& app, int key)
-{
+Next dispatch(App& app, int key) {
     LoopState& loop = app.loop;
     const std::string raw = app.ui.keyText;
-    if ((key == Key::Up || key == Key::Down) && app.options.currentProfile ==CurrentProfile::On) {
+    if ((key == Key::Up || key == Key::Down) && app.options.currentProfile == CurrentProfile::On) {
         loop.currentScale = key == Key::Up ? loop.currentScale * 1.1f : loop.currentScale / 1.1f;
         loop.menuRedrawRequested = true;
         redrawMainScreen(app);
@@ -183,8 +182,7 @@ Next dispatch(App& app, int key)
 
     app.ui.currentCommand = key;
     loop.lastKey = key;
-    if (isCommandLetter(key) && isMenuFirstKey(key) && app.ui.popupLevel == 0)
-        showMenu(app);
+    if (isCommandLetter(key) && isMenuFirstKey(key) && app.ui.popupLevel == 0) showMenu(app);
     switch (key) {
     case 'z':
         closeTwoPopups(app);
@@ -197,28 +195,57 @@ Next dispatch(App& app, int key)
         loop.recomputeNeeded = true;
         loop.skipMatchAdjust = true;
         return Next::LoopEntry;
-    case 'u': undo(app, raw == "U" ? HistoryJump::ToEnd : HistoryJump::OneStep); return Next::LoopEntry;
-    case 'r': redo(app, raw == "R" ? HistoryJump::ToEnd : HistoryJump::OneStep); return Next::LoopEntry;
-    case 'v': saveDesignDialog(app); return Next::LoopEntry;
-    case 'm': matchDialog(app); return Next::LoopEntry;
-    case 'n': notesCommand(app); return app.loop.notesEditor ? Next::LoopEntry : Next::WaitKey;
-    case 't': tradeoffsDialog(app); return Next::LoopEntry;
-    case 'g': groundDialog(app); return Next::LoopEntry;
+    case 'u':
+        undo(app, raw == "U" ? HistoryJump::ToEnd : HistoryJump::OneStep);
+        return Next::LoopEntry;
+    case 'r':
+        redo(app, raw == "R" ? HistoryJump::ToEnd : HistoryJump::OneStep);
+        return Next::LoopEntry;
+    case 'v':
+        saveDesignDialog(app);
+        return Next::LoopEntry;
+    case 'm':
+        matchDialog(app);
+        return Next::LoopEntry;
+    case 'n':
+        notesCommand(app);
+        return app.loop.notesEditor ? Next::LoopEntry : Next::WaitKey;
+    case 't':
+        tradeoffsDialog(app);
+        return Next::LoopEntry;
+    case 'g':
+        groundDialog(app);
+        return Next::LoopEntry;
     case 'a':
         writeOutputFile(app);
         return Next::OtherDesign;
     case 'q':
         writeOutputFile(app);
         exitProgram(app);
-    case 'h': notAvailable(app, "Graph"); return Next::WaitKey;
-    case 'e': notAvailable(app, "Elements"); return Next::WaitKey;
-    case 'o': notAvailable(app, "Options"); return Next::WaitKey;
-    case 'p': notAvailable(app, "Plot"); return Next::WaitKey;
-    case 's': notAvailable(app, "Scale"); return Next::WaitKey;
-    case 'b': notAvailable(app, "Bracket"); return Next::WaitKey;
-    case 'f': notAvailable(app, "Frequency"); return Next::WaitKey;
+    case 'h':
+        notAvailable(app, "Graph");
+        return Next::WaitKey;
+    case 'e':
+        notAvailable(app, "Elements");
+        return Next::WaitKey;
+    case 'o':
+        notAvailable(app, "Options");
+        return Next::WaitKey;
+    case 'p':
+        notAvailable(app, "Plot");
+        return Next::WaitKey;
+    case 's':
+        notAvailable(app, "Scale");
+        return Next::WaitKey;
+    case 'b':
+        notAvailable(app, "Bracket");
+        return Next::WaitKey;
+    case 'f':
+        notAvailable(app, "Frequency");
+        return Next::WaitKey;
     case Key::Enter:
-    case Key::Space: return Next::LoopEntry;
+    case Key::Space:
+        return Next::LoopEntry;
     case Key::Esc:
         closeTwoPopups(app);
         return Next::WaitKey;
@@ -228,8 +255,7 @@ Next dispatch(App& app, int key)
     }
 }
 
-LoopExit commandLoop(App& app)
-{
+LoopExit commandLoop(App& app) {
     Next next = Next::LoopEntry;
     for (;;) {
         int key = 0;
@@ -244,27 +270,23 @@ LoopExit commandLoop(App& app)
             key = readKeyBlocking(app);
         }
         next = dispatch(app, key);
-        if (next == Next::OtherDesign)
-            return LoopExit::OtherDesign;
+        if (next == Next::OtherDesign) return LoopExit::OtherDesign;
     }
 }
 
 } // namespace
 
-void refreshResponses(App& app)
-{
+void refreshResponses(App& app) {
     analyseInvalidResponses(app);
     redrawMainScreen(app);
     clearValidFlags(app);
 }
 
-void runMainSequence(App& app)
-{
+void runMainSequence(App& app) {
     for (;;) {
         resetWorkingState(app);
         const BrowseResult chosen = browseFile(app, app.commandLine, app.loop.designExtension, "Yagi");
-        if (chosen.name.empty())
-            exitProgram(app);
+        if (chosen.name.empty()) exitProgram(app);
 
         Display& d = app.display();
         app.platform.enterMode(static_cast<VideoMode>(app.screen.mode));

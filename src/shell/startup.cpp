@@ -9,16 +9,16 @@
 // writes its dumps in shutdown).
 #include "shell/startup.h"
 
-#include "cli/tools.h"
-#include "design/design_file.h"
 #include "app/app.h"
 #include "base/errors.h"
+#include "base/tokens.h"
+#include "cli/tools.h"
+#include "design/design_file.h"
+#include "design/settings.h"
+#include "screens/screen_observer.h"
 #include "shell/fatal_error.h"
 #include "shell/main_loop.h"
-#include "screens/screen_observer.h"
 #include "ui/popup.h"
-#include "design/settings.h"
-#include "base/tokens.h"
 
 #include <iostream>
 #include <memory>

@@ -2,8 +2,8 @@
 // The program's entry: the command-line tools, start-up in its fixed order,
 // the command-line modes (UNPACK, PLOT, the main sequence) and the common exit.
 
-#include "platform/platform.h"
 #include "graphics/screen_geometry.h"
+#include "platform/platform.h"
 
 #include <string>
 #include <vector>

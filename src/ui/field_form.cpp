@@ -22,9 +22,9 @@
 
 #include "app/app.h"
 #include "base/picture.h"
-#include "ui/popup.h"
-#include "ui/characters.h"
 #include "base/tokens.h"
+#include "ui/characters.h"
+#include "ui/popup.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,8 +9,7 @@
 
 namespace qv {
 
-InputLineResult inputLine(App& app, int maxLength, HotKeys hotKeys)
-{
+InputLineResult inputLine(App& app, int maxLength, HotKeys hotKeys) {
     Display& d = app.display();
     const Cell start = d.cursor();
     const int savedColour = d.colour();
@@ -47,7 +46,8 @@ InputLineResult inputLine(App& app, int maxLength, HotKeys hotKeys)
             }
             continue;
         }
-        if (key >= 32 && key <= 999 && static_cast<int>(out.text.size()) < maxLength && app.ui.keyText.size() == 1) {
+        if (key >= 32 && key <= 999 && static_cast<int>(out.text.size()) < maxLength &&
+            app.ui.keyText.size() == 1) {
             d.setColour(textColour);
             d.writeText(Cell{start.row, start.col + static_cast<int>(out.text.size())}, app.ui.keyText);
             out.text += app.ui.keyText;

@@ -3,9 +3,9 @@
 
 #include "analysis/nec_export.h"
 
-#include "design/design.h"
 #include "analysis/model.h"
 #include "base/errors.h"
+#include "design/design.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +30,17 @@ std::vector<Card> cardsOf(const std::string& deck, const std::string& kind) {
         std::string w;
         while (words >> w)
             c.push_back(w);
-        if (!c.empty() && c[0] == kind)
-            out.push_back(c);
+        if (!c.empty() && c[0] == kind) out.push_back(c);
     }
     return out;
 }
 
-double num(const Card& c, std::size_t i) { return std::stod(c.at(i)); }
+double num(const Card& c, std::size_t i) {
+    return std::stod(c.at(i));
+}
 
 class NecDeckTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<Model> app = std::make_unique<Model>();
 
     // Three uniform elements at 0, 2.5 and 5 m, 14 MHz.
@@ -179,8 +180,7 @@ TEST_F(NecDeckTest, VeryLongElementsStayWithinTheSegmentBudget) {
     EXPECT_TRUE(deck.segmentCount <= 4000) << deck.segmentCount;
     EXPECT_TRUE(deck.segmentCount > 2000) << deck.segmentCount; // still finely segmented
     for (const Card& w : cardsOf(deck.text, "GW")) {
-        if (w[1] != std::to_string(deck.feedTag))
-            continue;
+        if (w[1] != std::to_string(deck.feedTag)) continue;
         const int segments = std::stoi(w[2]);
         EXPECT_EQ(segments % 2, 1);
         EXPECT_EQ(deck.feedSegment, (segments + 1) / 2);

@@ -3,8 +3,8 @@
 // and regions, the analysis modes, the status counter, the key poll of a
 // running search, swapTrial and the frequency ranges.
 
-#include "support/analysis_fixture.h"
 #include "analysis/directions.h"
+#include "support/analysis_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,10 @@ namespace {
 using test::AnalysisFixture;
 
 TEST(WorkedExample, ThreeElementsAtFourteenMegahertz) {
-    struct Case { int calibration, measure; double r, x, gain, fb; };
+    struct Case {
+        int calibration, measure;
+        double r, x, gain, fb;
+    };
     const Case cases[] = {
         {0, 0, 35.1, -17.0, 7.22, 14.0},
         {0, 1, 35.1, -17.0, 7.22, 10.7},
@@ -44,7 +47,7 @@ TEST(WorkedExample, ThreeElementsAtFourteenMegahertz) {
 double plainGain(Model& app, int d, bool horizon) {
     const AnalysisState& s = app.analysis;
     const double k = s.wavenumber;
-    const bool hPlane = app.options.analysisPlane ==AnalysisPlane::H;
+    const bool hPlane = app.options.analysisPlane == AnalysisPlane::H;
     const GroundMode mode = app.design.ground.mode;
     const double dist = app.design.ground.distance;
     double sinD = directionSin[static_cast<std::size_t>(d)];
@@ -59,7 +62,8 @@ double plainGain(Model& app, int d, bool horizon) {
     for (int e = 1; e <= app.design.elementCount; ++e) {
         const auto ue = static_cast<std::size_t>(e);
         const double psi = app.design.elements[ue].position * cosD * kEff;
-        a += std::complex<double>(s.currents.re[ue], s.currents.im[ue]) * std::polar(1.0, psi) * double(s.factors.broadsideFactor[ue]);
+        a += std::complex<double>(s.currents.re[ue], s.currents.im[ue]) * std::polar(1.0, psi) *
+             double(s.factors.broadsideFactor[ue]);
     }
     const double p = std::norm(a);
     const double pin = s.powerReference;
@@ -76,11 +80,16 @@ double plainGain(Model& app, int d, bool horizon) {
 }
 
 TEST(Pattern, SamplesFollowThePlainFarFieldSum) {
-    struct Case { const char* name; int plane; GroundMode mode; double distance; };
+    struct Case {
+        const char* name;
+        int plane;
+        GroundMode mode;
+        double distance;
+    };
     const Case cases[] = {
-        {"H free", 0, GroundMode::FreeSpace, 0.0},   {"E free", 1, GroundMode::FreeSpace, 0.0},
-        {"H height", 0, GroundMode::Height, 15.0},   {"E height", 1, GroundMode::Height, 15.0},
-        {"H stacked", 0, GroundMode::Stacked, 9.0},  {"E stacked", 1, GroundMode::Stacked, 9.0},
+        {"H free", 0, GroundMode::FreeSpace, 0.0},  {"E free", 1, GroundMode::FreeSpace, 0.0},
+        {"H height", 0, GroundMode::Height, 15.0},  {"E height", 1, GroundMode::Height, 15.0},
+        {"H stacked", 0, GroundMode::Stacked, 9.0}, {"E stacked", 1, GroundMode::Stacked, 9.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +108,8 @@ TEST(Pattern, SamplesFollowThePlainFarFieldSum) {
             for (int d = 0; d < kDirections; ++d) {
                 const double want = plainGain(*fx.model, d, horizonFirst);
                 const double got = fx.state().responses.sample(f, d);
-                EXPECT_TRUE(std::fabs(got - want) <= 1e-5 * std::max(1e-3, want)) << "d " << d << " " << got << " " << want;
+                EXPECT_TRUE(std::fabs(got - want) <= 1e-5 * std::max(1e-3, want))
+                    << "d " << d << " " << got << " " << want;
             }
             const double forward = plainGain(*fx.model, 0, false);
             EXPECT_TRUE(std::fabs(fx.response(f).gain - 10.0 * std::log10(forward)) <= 1e-4);
@@ -152,7 +162,8 @@ TEST(FrontToBack, RegionAndMeasure) {
     fx.model->options.backlobeMeasure = BacklobeMeasure::Average;
     analyseMid(*fx.model);
     double sum = 0.0;
-    for (int d = 18; d <= 36; ++d) sum += fx.state().responses.sample(kFrequencyMid, d);
+    for (int d = 18; d <= 36; ++d)
+        sum += fx.state().responses.sample(kFrequencyMid, d);
     EXPECT_TRUE(std::fabs(r.frontToBack - (r.gain - 10.0 * std::log10(sum / 19.0))) <= 1e-4);
     const float average = r.frontToBack;
     fx.model->options.backlobeMeasure = BacklobeMeasure::Peak;
@@ -161,7 +172,8 @@ TEST(FrontToBack, RegionAndMeasure) {
     EXPECT_TRUE(std::fabs(frontToBackFromSamples(*fx.model, kFrequencyMid) - r.frontToBack) <= 1e-4f);
 
     // A flat rear pattern: both measures agree.
-    for (int d = 18; d <= 36; ++d) fx.state().responses.sample(kFrequencyMid, d) = 0.02f;
+    for (int d = 18; d <= 36; ++d)
+        fx.state().responses.sample(kFrequencyMid, d) = 0.02f;
     const float peak = frontToBackFromSamples(*fx.model, kFrequencyMid);
     fx.model->options.backlobeMeasure = BacklobeMeasure::Average;
     EXPECT_TRUE(std::fabs(frontToBackFromSamples(*fx.model, kFrequencyMid) - peak) <= 1e-4f);
@@ -286,7 +298,13 @@ TEST(SwapTrial, ExchangesDesignAndFiguresBothWays) {
 }
 
 TEST(FrequencyRanges, BandModeAndOptimisationFrequency) {
-    struct Case { double low; int all; int d0, d1, o0, o1; bool optimiseAll; bool matchFromMid; };
+    struct Case {
+        double low;
+        int all;
+        int d0, d1, o0, o1;
+        bool optimiseAll;
+        bool matchFromMid;
+    };
     const Case cases[] = {
         {0.0, 1, 2, 2, 2, 2, false, true},
         {13.9, 0, 1, 3, 2, 2, false, true},

@@ -1,9 +1,9 @@
 // Ground set-up (elevation and the E-plane element pattern) and the band
 // set-up with its conductor loss resistances.
 
-#include "support/analysis_fixture.h"
-#include "base/errors.h"
 #include "analysis/directions.h"
+#include "base/errors.h"
+#include "support/analysis_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,18 @@ namespace {
 using test::AnalysisFixture;
 
 TEST(SetUpGround, ElevationFollowsTheMode) {
-    struct Case { GroundMode mode; float distance; float angleBefore; float angle; float distanceAfter; };
+    struct Case {
+        GroundMode mode;
+        float distance;
+        float angleBefore;
+        float angle;
+        float distanceAfter;
+    };
     const Case cases[] = {
-        {GroundMode::Height, 10.0f, 0.0f, 5.0f, 10.0f},     // the remembered elevation comes back
-        {GroundMode::Height, 10.0f, 22.5f, 22.5f, 10.0f},   // a set elevation stays
-        {GroundMode::Stacked, 6.0f, 22.5f, 0.0f, 6.0f},     // no elevation while stacking
-        {GroundMode::FreeSpace, 6.0f, 22.5f, 0.0f, 0.0f},   // free space has no distance
+        {GroundMode::Height, 10.0f, 0.0f, 5.0f, 10.0f},   // the remembered elevation comes back
+        {GroundMode::Height, 10.0f, 22.5f, 22.5f, 10.0f}, // a set elevation stays
+        {GroundMode::Stacked, 6.0f, 22.5f, 0.0f, 6.0f},   // no elevation while stacking
+        {GroundMode::FreeSpace, 6.0f, 22.5f, 0.0f, 0.0f}, // free space has no distance
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
@@ -54,7 +60,8 @@ TEST(SetUpGround, EPlaneFactorCases) {
     fx.model->design.ground = {GroundMode::Height, 10.0f};
     fx.state().elevationAngle = 90.0f;
     setUpGround(*fx.model);
-    for (int d = 0; d < kDirections; ++d) EXPECT_TRUE(std::fabs(fx.state().eFactor[static_cast<std::size_t>(d)] - 1.0f) <= 1e-5f);
+    for (int d = 0; d < kDirections; ++d)
+        EXPECT_TRUE(std::fabs(fx.state().eFactor[static_cast<std::size_t>(d)] - 1.0f) <= 1e-5f);
 
     // Elevation 30 in the vertical plane of the element: 60 degrees from
     // broadside, weight[12] (.184, close to a half-wave dipole's .176).
@@ -90,14 +97,16 @@ TEST(ComputeLosses, QuarterWaveElementAndScaling) {
     const double rs = 3.141593 * std::sqrt(0.4 * 4.01e-8 * 14.0);
     EXPECT_TRUE(std::fabs(fx.state().surfaceResistance - rs) <= 1e-6 * rs);
     const double want = lambda * rs / (4.0 * 3.141593 * diameter);
-    EXPECT_TRUE(std::fabs(fx.state().lossResistance[1] - want) <= 1e-4 * want) << fx.state().lossResistance[1];
+    EXPECT_TRUE(std::fabs(fx.state().lossResistance[1] - want) <= 1e-4 * want)
+        << fx.state().lossResistance[1];
 
     const float base2 = fx.state().lossResistance[2];
     fx.model->design.resistivity *= 2.0f;
     computeLosses(*fx.model);
     EXPECT_TRUE(std::fabs(fx.state().lossResistance[2] / base2 - std::sqrt(2.0f)) <= 1e-5f);
     fx.model->design.resistivity /= 2.0f;
-    for (int e = 1; e <= 2; ++e) fx.model->design.elements[static_cast<std::size_t>(e)].taper.diameter[1] *= 2.0f;
+    for (int e = 1; e <= 2; ++e)
+        fx.model->design.elements[static_cast<std::size_t>(e)].taper.diameter[1] *= 2.0f;
     computeLosses(*fx.model);
     EXPECT_TRUE(std::fabs(fx.state().lossResistance[2] / base2 - 0.5f) <= 1e-5f);
 }
@@ -152,7 +161,8 @@ TEST(PrepareAnalysis, LossesEnterTheSolution) {
 
 TEST(Directions, TablesAreMirroredAndComplete) {
     for (int i = 0; i <= 36; ++i) {
-        EXPECT_EQ(angularWeight[static_cast<std::size_t>(i)], angularWeight[static_cast<std::size_t>(36 - i)]);
+        EXPECT_EQ(angularWeight[static_cast<std::size_t>(i)],
+                  angularWeight[static_cast<std::size_t>(36 - i)]);
         const float s = directionSin[static_cast<std::size_t>(i)];
         const float c = directionCos[static_cast<std::size_t>(i)];
         EXPECT_TRUE(std::abs(s * s + c * c - 1.0f) <= 1e-6f);

@@ -11,7 +11,7 @@ namespace qv {
 namespace {
 
 class SnapshotTest : public ::testing::Test {
-protected:
+  protected:
     test::AnalysisFixture fx;
     Model& app = *fx.model;
     void SetUp() override {

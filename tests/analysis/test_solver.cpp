@@ -4,8 +4,8 @@
 // computation-error cases.
 
 #include "analysis/fast_trig.h"
-#include "support/analysis_fixture.h"
 #include "base/errors.h"
+#include "support/analysis_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,9 @@ TEST(FastSinCos, AgreesWithTheLibraryOverTheSolversRange) {
 TEST(SineCosineIntegrals, MatchTabulatedValues) {
     AnalysisFixture fx;
     setUpSolver(*fx.model);
-    struct Case { double x, si, ci; };
+    struct Case {
+        double x, si, ci;
+    };
     const Case cases[] = {
         {0.1, 0.0999445, -1.7278684}, {0.5, 0.4931074, -0.1777841}, {0.99, 0.9376533, 0.3319314},
         {1.0, 0.9460831, 0.3374039},  {2.0, 1.6054130, 0.4229808},  {10.0, 1.6583476, -0.0454564},
@@ -55,7 +57,9 @@ TEST(SineCosineIntegrals, MatchTabulatedValues) {
 }
 
 TEST(SelfImpedance, ThinHalfWaveElement) {
-    struct Case { double radius, r, x; };
+    struct Case {
+        double radius, r, x;
+    };
     const Case cases[] = {{0.001, 73.1, 42.2}, {0.00001, 73.1, 42.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.radius);
@@ -76,7 +80,9 @@ TEST(MutualImpedance, QuarterWaveElementsAtThreeSpacings) {
     AnalysisFixture fx;
     fx.setElements({{0.0, 0.25, 0.001}, {0.5, 0.25, 0.001}});
     unitWavelength(fx);
-    struct Case { double d, r, x; };
+    struct Case {
+        double d, r, x;
+    };
     const Case cases[] = {{0.1, 67.5, 7.5}, {0.25, 40.9, -28.2}, {0.5, -12.6, -30.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.d);
@@ -89,7 +95,10 @@ TEST(MutualImpedance, QuarterWaveElementsAtThreeSpacings) {
 TEST(Calibration, NearSpacingCorrectionOnlyWithNecBelowATenth) {
     AnalysisFixture fx;
     unitWavelength(fx);
-    struct Case { int calibration; double d, factor; };
+    struct Case {
+        int calibration;
+        double d, factor;
+    };
     const Case cases[] = {{1, 0.05, 1.365}, {1, 0.1, 1.0}, {1, 0.3, 1.0}, {0, 0.05, 1.0}, {0, 0.01, 1.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.d);
@@ -152,14 +161,16 @@ std::vector<cd> denseSolve(std::vector<std::vector<cd>> a, std::vector<cd> b) {
         std::swap(b[c], b[best]);
         for (std::size_t r = c + 1; r < n; ++r) {
             const cd f = a[r][c] / a[c][c];
-            for (std::size_t k = c; k < n; ++k) a[r][k] -= f * a[c][k];
+            for (std::size_t k = c; k < n; ++k)
+                a[r][k] -= f * a[c][k];
             b[r] -= f * b[c];
         }
     }
     std::vector<cd> x(n);
     for (std::size_t i = n; i-- > 0;) {
         cd s = b[i];
-        for (std::size_t k = i + 1; k < n; ++k) s -= a[i][k] * x[k];
+        for (std::size_t k = i + 1; k < n; ++k)
+            s -= a[i][k] * x[k];
         x[i] = s / a[i][i];
     }
     return x;
@@ -172,7 +183,9 @@ Reference referenceSolve(Model& app, int frequencyIndex) {
     const double k = app.analysis.wavenumber;
     Reference ref;
     ref.z.assign(static_cast<std::size_t>(n), std::vector<cd>(static_cast<std::size_t>(n)));
-    auto at = [&](int i, int j) -> cd& { return ref.z[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)]; };
+    auto at = [&](int i, int j) -> cd& {
+        return ref.z[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+    };
     auto pos = [&](int e) { return double(d.elements[static_cast<std::size_t>(e)].position); };
     for (int e = 1; e <= n; ++e) {
         Impedance self = calibrateSelf(app, e, selfImpedance(app, e));
@@ -208,13 +221,15 @@ Reference referenceSolve(Model& app, int frequencyIndex) {
         v[1] = 1.0;
     }
     for (int i = 1; i <= n; ++i)
-        for (int j = 1; j < i; ++j) at(i, j) = at(j, i);
+        for (int j = 1; j < i; ++j)
+            at(i, j) = at(j, i);
     ref.current = denseSolve(ref.z, v);
-    cd feed = d.dualDriven ? ref.current[2] - ref.current[1] * sec - cd(0.0, (c - sec) / z0s) : ref.current[1];
+    cd feed =
+        d.dualDriven ? ref.current[2] - ref.current[1] * sec - cd(0.0, (c - sec) / z0s) : ref.current[1];
     const double m2 = std::norm(feed);
     ref.r = feed.real() / m2;
     ref.x = -feed.imag() / m2;
-    const bool nec = app.options.calibration ==Calibration::Nec;
+    const bool nec = app.options.calibration == Calibration::Nec;
     ref.r += nec ? 2.7 : 2.3;
     ref.x -= nec ? 1.5 : 2.5;
     if (d.dualDriven) ref.x += 0.0017 / m2;
@@ -260,14 +275,19 @@ TEST(SolveCurrents, MatchesDenseReference) {
             solveCurrents(*fx.model, f);
             double maxI = 0.0, err = 0.0;
             for (int e = 1; e <= c.elements; ++e) {
-                const cd got(fx.state().currents.re[static_cast<std::size_t>(e)], fx.state().currents.im[static_cast<std::size_t>(e)]);
+                const cd got(fx.state().currents.re[static_cast<std::size_t>(e)],
+                             fx.state().currents.im[static_cast<std::size_t>(e)]);
                 maxI = std::max(maxI, std::abs(ref.current[static_cast<std::size_t>(e - 1)]));
                 err = std::max(err, std::abs(got - ref.current[static_cast<std::size_t>(e - 1)]));
             }
             EXPECT_TRUE(err <= 1e-5 * maxI) << err << " of " << maxI;
-            EXPECT_TRUE(std::fabs(fx.response(f).resistance - ref.r) <= 1e-3 * std::max(1.0, std::fabs(ref.r))) << ref.r;
-            EXPECT_TRUE(std::fabs(fx.response(f).reactance - ref.x) <= 1e-3 * std::max(1.0, std::fabs(ref.x))) << ref.x;
-            EXPECT_TRUE(std::fabs(fx.state().powerReference - 0.0083275614 * (fx.state().feedCurrent.real())) <= 1e-9);
+            EXPECT_TRUE(std::fabs(fx.response(f).resistance - ref.r) <=
+                        1e-3 * std::max(1.0, std::fabs(ref.r)))
+                << ref.r;
+            EXPECT_TRUE(std::fabs(fx.response(f).reactance - ref.x) <= 1e-3 * std::max(1.0, std::fabs(ref.x)))
+                << ref.x;
+            EXPECT_TRUE(std::fabs(fx.state().powerReference -
+                                  0.0083275614 * (fx.state().feedCurrent.real())) <= 1e-9);
         }
     }
 }
@@ -291,8 +311,10 @@ TEST(SolveCurrents, GroundAndStackingImagesDifferAndReachTheDiagonal) {
     setAnalysisFrequency(*fx.model, kFrequencyMid);
     const Impedance imageHeight = mutualImpedance(*fx.model, 1, 1, 20.0);
     const Impedance imageStack = mutualImpedance(*fx.model, 1, 1, 10.0);
-    EXPECT_TRUE(std::abs(refs[1].z[0][0] - refs[0].z[0][0] + cd(imageHeight.resistance, imageHeight.reactance)) <= 1e-9);
-    EXPECT_TRUE(std::abs(refs[2].z[0][0] - refs[0].z[0][0] - cd(imageStack.resistance, imageStack.reactance)) <= 1e-9);
+    EXPECT_TRUE(std::abs(refs[1].z[0][0] - refs[0].z[0][0] +
+                         cd(imageHeight.resistance, imageHeight.reactance)) <= 1e-9);
+    EXPECT_TRUE(std::abs(refs[2].z[0][0] - refs[0].z[0][0] -
+                         cd(imageStack.resistance, imageStack.reactance)) <= 1e-9);
     EXPECT_TRUE(std::abs(refs[1].z[0][2] - refs[2].z[0][2]) > 1.0);
     (void)lambda;
     // The solver's own currents follow each reference.
@@ -325,15 +347,18 @@ TEST(FactorAndSolve, ResidualOfPackedSymmetricSystem) {
             s.matrix.im[static_cast<std::size_t>(packedIndex(i, j, n))] = static_cast<float>(z.imag());
         }
         v[static_cast<std::size_t>(i - 1)] = cd(0.3 * i - 1.0, 0.1 * (i % 3));
-        s.currents.re[static_cast<std::size_t>(i)] = static_cast<float>(v[static_cast<std::size_t>(i - 1)].real());
-        s.currents.im[static_cast<std::size_t>(i)] = static_cast<float>(v[static_cast<std::size_t>(i - 1)].imag());
+        s.currents.re[static_cast<std::size_t>(i)] =
+            static_cast<float>(v[static_cast<std::size_t>(i - 1)].real());
+        s.currents.im[static_cast<std::size_t>(i)] =
+            static_cast<float>(v[static_cast<std::size_t>(i - 1)].imag());
     }
     std::vector<std::vector<cd>> zf(n, std::vector<cd>(n));
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const int a = std::min(i, j) + 1, b = std::max(i, j) + 1;
             zf[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
-                cd(s.matrix.re[static_cast<std::size_t>(packedIndex(a, b, n))], s.matrix.im[static_cast<std::size_t>(packedIndex(a, b, n))]);
+                cd(s.matrix.re[static_cast<std::size_t>(packedIndex(a, b, n))],
+                   s.matrix.im[static_cast<std::size_t>(packedIndex(a, b, n))]);
         }
     factorAndSolve(s, n);
     double residual = 0.0, scale = 0.0;
@@ -341,7 +366,8 @@ TEST(FactorAndSolve, ResidualOfPackedSymmetricSystem) {
         cd sum = 0.0;
         for (int j = 0; j < n; ++j)
             sum += zf[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] *
-                   cd(s.currents.re[static_cast<std::size_t>(j + 1)], s.currents.im[static_cast<std::size_t>(j + 1)]);
+                   cd(s.currents.re[static_cast<std::size_t>(j + 1)],
+                      s.currents.im[static_cast<std::size_t>(j + 1)]);
         residual = std::max(residual, std::abs(sum - v[static_cast<std::size_t>(i)]));
         scale = std::max(scale, std::abs(v[static_cast<std::size_t>(i)]));
     }
@@ -349,8 +375,10 @@ TEST(FactorAndSolve, ResidualOfPackedSymmetricSystem) {
     // The matrix now holds U with Z = U^T U: check one entry of the product.
     cd z23 = 0.0;
     for (int k = 1; k <= 2; ++k)
-        z23 += cd(s.matrix.re[static_cast<std::size_t>(packedIndex(k, 2, n))], s.matrix.im[static_cast<std::size_t>(packedIndex(k, 2, n))]) *
-               cd(s.matrix.re[static_cast<std::size_t>(packedIndex(k, 3, n))], s.matrix.im[static_cast<std::size_t>(packedIndex(k, 3, n))]);
+        z23 += cd(s.matrix.re[static_cast<std::size_t>(packedIndex(k, 2, n))],
+                  s.matrix.im[static_cast<std::size_t>(packedIndex(k, 2, n))]) *
+               cd(s.matrix.re[static_cast<std::size_t>(packedIndex(k, 3, n))],
+                  s.matrix.im[static_cast<std::size_t>(packedIndex(k, 3, n))]);
     EXPECT_TRUE(std::abs(z23 - zf[1][2]) <= 1e-4 * std::abs(zf[1][2]));
 }
 
@@ -363,7 +391,8 @@ TEST(SolveCurrents, CachedTermsGiveTheSameResultAsAFreshSolve) {
     fx.model->design.ground.mode = GroundMode::Stacked;
     fx.model->design.ground.distance = 3.0f;
     prepareAnalysis(*fx.model);
-    for (int f = 1; f <= 3; ++f) solveCurrents(*fx.model, f);
+    for (int f = 1; f <= 3; ++f)
+        solveCurrents(*fx.model, f);
     // A probe on one length, one position, then a change of calibration.
     auto probeAndCompare = [&](auto&& change) {
         change();
@@ -373,8 +402,10 @@ TEST(SolveCurrents, CachedTermsGiveTheSameResultAsAFreshSolve) {
         invalidateSolverCache(*fx.model);
         solveCurrents(*fx.model, kFrequencyMid);
         for (int e = 1; e <= 10; ++e) {
-            EXPECT_EQ(cached.re[static_cast<std::size_t>(e)], fx.state().currents.re[static_cast<std::size_t>(e)]);
-            EXPECT_EQ(cached.im[static_cast<std::size_t>(e)], fx.state().currents.im[static_cast<std::size_t>(e)]);
+            EXPECT_EQ(cached.re[static_cast<std::size_t>(e)],
+                      fx.state().currents.re[static_cast<std::size_t>(e)]);
+            EXPECT_EQ(cached.im[static_cast<std::size_t>(e)],
+                      fx.state().currents.im[static_cast<std::size_t>(e)]);
         }
         EXPECT_EQ(r, fx.response(kFrequencyMid).resistance);
     };
@@ -392,13 +423,26 @@ TEST(SolveCurrents, ArithmeticFaultsRaiseTheComputationError) {
         void (*spoil)(AnalysisFixture&);
     };
     const Case cases[] = {
-        {"half-length of half a wavelength", [](AnalysisFixture& fx) { fx.model->design.elements[3].halfLength = static_cast<float>(299.8 / 14.0 / 2.0); }},
-        {"two elements at one position", [](AnalysisFixture& fx) { fx.model->design.elements[3].position = fx.model->design.elements[2].position; }},
-        {"zero height", [](AnalysisFixture& fx) { fx.model->design.ground = {GroundMode::Height, 0.0f}; }},
-        {"zero stacking distance", [](AnalysisFixture& fx) { fx.model->design.ground = {GroundMode::Stacked, 0.0f}; }},
+        {"half-length of half a wavelength",
+         [](AnalysisFixture& fx) {
+             fx.model->design.elements[3].halfLength = static_cast<float>(299.8 / 14.0 / 2.0);
+         }},
+        {"two elements at one position",
+         [](AnalysisFixture& fx) {
+             fx.model->design.elements[3].position = fx.model->design.elements[2].position;
+         }},
+        {"zero height",
+         [](AnalysisFixture& fx) {
+             fx.model->design.ground = {GroundMode::Height, 0.0f};
+         }},
+        {"zero stacking distance",
+         [](AnalysisFixture& fx) {
+             fx.model->design.ground = {GroundMode::Stacked, 0.0f};
+         }},
         {"one element", [](AnalysisFixture& fx) { fx.model->design.elementCount = 1; }},
         {"zero frequency", [](AnalysisFixture& fx) { fx.model->design.band.mid = 0.0f; }},
-        {"non-finite length", [](AnalysisFixture& fx) { fx.model->design.elements[1].halfLength = std::nanf(""); }},
+        {"non-finite length",
+         [](AnalysisFixture& fx) { fx.model->design.elements[1].halfLength = std::nanf(""); }},
         {"zero radius", [](AnalysisFixture& fx) { fx.model->design.elements[2].radius = 0.0f; }},
     };
     for (const Case& c : cases) {

@@ -14,8 +14,7 @@ namespace qv::test {
 
 ScratchDir::ScratchDir() {
     std::string pattern = std::filesystem::current_path().string() + "/qv-cli-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
 }
 
@@ -48,15 +47,12 @@ RunResult runQv(const std::vector<std::string>& args, const std::string& directo
     raw.push_back(nullptr);
 
     const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
+    if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        if (chdir(directory.c_str()) != 0)
-            _exit(126);
+        if (chdir(directory.c_str()) != 0) _exit(126);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0)
-            _exit(126);
+        if (out < 0 || err < 0) _exit(126);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         for (const auto& [name, value] : env) {
@@ -85,6 +81,8 @@ RunResult runQv(const std::vector<std::string>& args, const std::string& directo
     return result;
 }
 
-std::string sourcePath(const std::string& relative) { return std::string(QV_SOURCE_DIR) + "/" + relative; }
+std::string sourcePath(const std::string& relative) {
+    return std::string(QV_SOURCE_DIR) + "/" + relative;
+}
 
 } // namespace qv::test

@@ -16,7 +16,7 @@ struct RunResult {
 
 // A directory under the test's working directory, removed with its files.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
@@ -26,7 +26,7 @@ public:
     std::string read(const std::string& name) const;
     void write(const std::string& name, const std::string& text) const;
 
-private:
+  private:
     std::string m_path;
 };
 

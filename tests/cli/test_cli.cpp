@@ -24,8 +24,8 @@
 namespace qv {
 namespace {
 
-using test::RunResult;
 using test::runQv;
+using test::RunResult;
 using test::ScratchDir;
 using test::sourcePath;
 
@@ -170,9 +170,14 @@ TEST(Tools, BadInputGivesTheProgramsMessage) {
         {{"--report", "A.YAG", "B.YAG"}, {}, "usage: qv --report", 2},
         {{"--export-nec", "A.YAG", "-o"}, {}, "usage: qv --export-nec", 2},
         {{"--frobnicate"}, {}, "unknown tool --frobnicate", 2},
-        {{"--crosscheck", sourcePath("examples/2EL10M.YAG")}, {{"QV_NEC2C", "/no/such/nec2c"}}, "QV_NEC2C", 1},
-        {{"--crosscheck", sourcePath("examples/2EL10M.YAG")}, {{"QV_NEC2C", ""}, {"PATH", "/nonexistent"}},
-         "nec2c not found", 1},
+        {{"--crosscheck", sourcePath("examples/2EL10M.YAG")},
+         {{"QV_NEC2C", "/no/such/nec2c"}},
+         "QV_NEC2C",
+         1},
+        {{"--crosscheck", sourcePath("examples/2EL10M.YAG")},
+         {{"QV_NEC2C", ""}, {"PATH", "/nonexistent"}},
+         "nec2c not found",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -222,8 +227,7 @@ std::vector<std::vector<std::string>> cards(const std::string& deck) {
         std::string word;
         while (words >> word)
             w.push_back(word);
-        if (!w.empty())
-            out.push_back(w);
+        if (!w.empty()) out.push_back(w);
     }
     return out;
 }
@@ -248,15 +252,12 @@ TEST(ExportNecTool, DeckOfATaperedBandDesign) {
         if (c[0] == "GW") {
             ++wires;
             EXPECT_EQ(c.size(), 10u);
-            if (c[1] == "8")
-                centre = c;
-            if (c[1] == "7")
-                radiusOuter = std::stod(c[9]);
+            if (c[1] == "8") centre = c;
+            if (c[1] == "7") radiusOuter = std::stod(c[9]);
         }
         frequencies += c[0] == "FR";
         patterns += c[0] == "RP";
-        if (c[0] == "EX")
-            ex.push_back(c);
+        if (c[0] == "EX") ex.push_back(c);
         EXPECT_NE(c[0], "GN"); // free space
         if (c[0] == "GE") {
             EXPECT_EQ(c[1], "0");

@@ -1,7 +1,7 @@
 // qv --optimise, run in-process on the bundled examples.
 
-#include "cli/optimise_tool.h"
 #include "analysis/model.h"
+#include "cli/optimise_tool.h"
 #include "cli/report.h"
 #include "optimiser/recompute.h"
 
@@ -18,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string example(const char* name) { return std::string(QV_SOURCE_DIR) + "/examples/" + name; }
+std::string example(const char* name) {
+    return std::string(QV_SOURCE_DIR) + "/examples/" + name;
+}
 
 double meritOfFile(const std::string& path) {
     std::unique_ptr<Model> model = openToolModel();

@@ -4,14 +4,14 @@
 // largest difference of each figure, and requires every difference to stay
 // within the tolerances that --crosscheck flags against.
 
+#include "analysis/analysis.h"
 #include "cli/crosscheck.h"
 #include "cli/report.h"
-#include "analysis/analysis.h"
 
-#include "design/design.h"
 #include "analysis/model.h"
-#include "platform/platform.h"
+#include "design/design.h"
 #include "design/settings.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,9 @@ struct Case {
     AnalysisPlane plane = AnalysisPlane::E;
 };
 
-std::string exampleDir() { return std::string(QV_SOURCE_DIR) + "/examples/"; }
+std::string exampleDir() {
+    return std::string(QV_SOURCE_DIR) + "/examples/";
+}
 
 std::vector<std::string> exampleDesigns() {
     std::vector<std::string> names = Platform::listDirectory(exampleDir(), "*.YAG");
@@ -126,7 +128,8 @@ void compare(const std::vector<Case>& cases, Differences& diffs) {
             if (r.hasPhysical) {
                 // For information: nec2c on the physical tubing (not asserted).
                 diffs.add("taper gain dB", r.qv.gainDbi - r.necPhysical.gainDbi, where);
-                diffs.add("taper F/B avg dB", r.qv.frontToBackAverageDb - r.necPhysical.frontToBackAverageDb, where);
+                diffs.add("taper F/B avg dB", r.qv.frontToBackAverageDb - r.necPhysical.frontToBackAverageDb,
+                          where);
                 diffs.add("taper R ohm", r.qv.resistance - r.necPhysical.resistance, where);
                 diffs.add("taper X ohm", r.qv.reactance - r.necPhysical.reactance, where);
             }

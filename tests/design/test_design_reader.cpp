@@ -1,9 +1,9 @@
 // The design file reader: every rule of the format, as small inline files.
 
+#include "base/errors.h"
+#include "design/design_context.h"
 #include "design/design_file.h"
 #include "platform/headless/headless_platform.h"
-#include "design/design_context.h"
-#include "base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,12 @@ namespace {
 constexpr double kInch = 1 / 39.37;
 constexpr double kFoot = 1 / 3.280833;
 
-bool near(double a, double b, double relative = 1e-5) { return std::fabs(a - b) <= relative * std::max(1e-9, std::fabs(b)); }
+bool near(double a, double b, double relative = 1e-5) {
+    return std::fabs(a - b) <= relative * std::max(1e-9, std::fabs(b));
+}
 
 class ReaderTest : public ::testing::Test {
-protected:
+  protected:
     void read(const std::string& text) {
         resetDesignDefaults(context);
         std::istringstream in(text);
@@ -47,27 +49,32 @@ TEST_F(ReaderTest, OptionLinesByTheirFirstThreeLetters) {
         std::function<void(const Design&)> check;
     };
     const Case cases[] = {
-        {"", [](const Design& d) {
+        {"",
+         [](const Design& d) {
              EXPECT_EQ(d.materialText, "6061-T6");
              EXPECT_FLOAT_EQ(d.resistivity, 4.01e-08f);
              EXPECT_FLOAT_EQ(d.permeability, 1.0f);
              EXPECT_FALSE(d.dualDriven);
              EXPECT_EQ(d.ground.mode, GroundMode::FreeSpace);
          }},
-        {"6063-T832\r\n", [](const Design& d) {
+        {"6063-T832\r\n",
+         [](const Design& d) {
              EXPECT_FLOAT_EQ(d.resistivity, 3.25e-08f);
              EXPECT_EQ(d.materialText, "6063-T832");
          }},
-        {"6061-T6\r\n", [](const Design& d) {
+        {"6061-T6\r\n",
+         [](const Design& d) {
              EXPECT_FLOAT_EQ(d.resistivity, 4.01e-08f);
              EXPECT_EQ(d.materialText, "6061-T6");
          }},
-        {"6063-T5 tube\r\n", [](const Design& d) {
+        {"6063-T5 tube\r\n",
+         [](const Design& d) {
              EXPECT_FLOAT_EQ(d.resistivity, 4.01e-08f);
              EXPECT_EQ(d.materialText, "6063-T5 tube");
          }},
         {"Aluminum\r\n", [](const Design& d) { EXPECT_FLOAT_EQ(d.resistivity, 2.655e-08f); }},
-        {"COPPER wire\r\n", [](const Design& d) {
+        {"COPPER wire\r\n",
+         [](const Design& d) {
              EXPECT_FLOAT_EQ(d.resistivity, 1.7241e-08f);
              EXPECT_EQ(d.materialText, "COPPER wire");
          }},
@@ -75,41 +82,49 @@ TEST_F(ReaderTest, OptionLinesByTheirFirstThreeLetters) {
         {"brass\r\n", [](const Design& d) { EXPECT_FLOAT_EQ(d.resistivity, 6.4e-08f); }},
         {"Silver plated\r\n", [](const Design& d) { EXPECT_FLOAT_EQ(d.resistivity, 1.59e-08f); }},
         {"Steel\r\n", [](const Design& d) { EXPECT_FLOAT_EQ(d.resistivity, 7.2e-07f); }},
-        {"Resistivity 5E-8 300\r\n", [](const Design& d) {
+        {"Resistivity 5E-8 300\r\n",
+         [](const Design& d) {
              EXPECT_FLOAT_EQ(d.resistivity, 5e-08f);
              EXPECT_FLOAT_EQ(d.permeability, 300.0f);
          }},
         {"Resistivity 5E-8\r\n", [](const Design& d) { EXPECT_FLOAT_EQ(d.permeability, 1.0f); }},
-        {"Conductivity 50\r\n", [](const Design& d) {
+        {"Conductivity 50\r\n",
+         [](const Design& d) {
              EXPECT_FLOAT_EQ(d.resistivity, 1.7241e-06f / 50.0f);
              EXPECT_FLOAT_EQ(d.permeability, 1.0f);
          }},
-        {"KLM 150 50\r\n", [](const Design& d) {
+        {"KLM 150 50\r\n",
+         [](const Design& d) {
              EXPECT_TRUE(d.dualDriven);
              EXPECT_FLOAT_EQ(d.phasingLineZ, 150.0f);
              EXPECT_FLOAT_EQ(d.feedZ, 50.0f);
          }},
-        {"Dual\r\n", [](const Design& d) {
+        {"Dual\r\n",
+         [](const Design& d) {
              EXPECT_TRUE(d.dualDriven);
              EXPECT_FLOAT_EQ(d.phasingLineZ, 230.0f);
              EXPECT_FLOAT_EQ(d.feedZ, 200.0f);
          }},
-        {"Height 40'\r\n", [](const Design& d) {
+        {"Height 40'\r\n",
+         [](const Design& d) {
              EXPECT_EQ(d.ground.mode, GroundMode::Height);
              EXPECT_TRUE(near(d.ground.distance, 40 * kFoot));
          }},
         // The distance is read in the file's unit, known only later.
-        {"Stacked 100\r\n", [](const Design& d) {
+        {"Stacked 100\r\n",
+         [](const Design& d) {
              EXPECT_EQ(d.ground.mode, GroundMode::Stacked);
              EXPECT_TRUE(near(d.ground.distance, 100 * kInch));
          }},
         // "sta" wins over "ste": a stainless line is the stacking keyword.
-        {"Stainless 2m\r\n", [](const Design& d) {
+        {"Stainless 2m\r\n",
+         [](const Design& d) {
              EXPECT_EQ(d.ground.mode, GroundMode::Stacked);
              EXPECT_TRUE(near(d.ground.distance, 2.0));
              EXPECT_FLOAT_EQ(d.resistivity, 4.01e-08f);
          }},
-        {"klm 0 0\r\nheight 0.5w\r\ncopper\r\n", [](const Design& d) {
+        {"klm 0 0\r\nheight 0.5w\r\ncopper\r\n",
+         [](const Design& d) {
              EXPECT_TRUE(d.dualDriven);
              EXPECT_FLOAT_EQ(d.phasingLineZ, 230.0f);
              EXPECT_TRUE(near(d.ground.distance, 0.5 * d.wavelength));
@@ -162,10 +177,12 @@ TEST_F(ReaderTest, LengthUnitOfTheElementCountLine) {
     };
     const double lambda = 299.8 / 14.1;
     const Case cases[] = {
-        {"feet", kFoot, kFoot},     {"ft", kFoot, kFoot},          {"'", kFoot, kFoot},
-        {"inches", kInch, kInch},   {"\"", kInch, kInch},          {"millimeters", 0.001, 0.001},
-        {"mm", 0.001, 0.001},       {"centimeters", 0.01, 0.01},   {"CM", 0.01, 0.01},
-        {"meters", 1.0, 1.0},       {"m", 1.0, 1.0},               {"wavelengths", lambda, lambda},
+        {"feet", kFoot, kFoot}, {"ft", kFoot, kFoot},
+        {"'", kFoot, kFoot},    {"inches", kInch, kInch},
+        {"\"", kInch, kInch},   {"millimeters", 0.001, 0.001},
+        {"mm", 0.001, 0.001},   {"centimeters", 0.01, 0.01},
+        {"CM", 0.01, 0.01},     {"meters", 1.0, 1.0},
+        {"m", 1.0, 1.0},        {"wavelengths", lambda, lambda},
         {"w", lambda, lambda},
     };
     for (const Case& c : cases) {
@@ -198,13 +215,13 @@ TEST_F(ReaderTest, DiameterAndElementLines) {
     // Wavelength 299.8 / 29.98 = 10 m: 0.15 wavelength is 1.5 m, 0.3 wavelength 3 m.
     read("Tapered\r\n29.98\r\n4 elements, meters\r\n"
          "25mm 20mm 15mm\r\n"
-         "0 1 1 0.5\r\n"          // three sections
-         "\r\n"                   // an empty line changes nothing
-         "2 1.2 0 0.4\r\n"        // a zero length drops the 20 mm tube
-         "0.5 0.6 0.7 0.1\r\n"     // S = 1.4 < 1.5: a diameter line (0.5 m, 0.6 m, ...)
-         "12mm\r\n"               // a single diameter: S = 0
-         "3 5\r\n"                // 5 m >= 0.3 wavelength: a whole element, halved
-         "4 2500mm 10cm\r\n"      // per-number units; the second tube has diameter 0.6 m
+         "0 1 1 0.5\r\n"       // three sections
+         "\r\n"                // an empty line changes nothing
+         "2 1.2 0 0.4\r\n"     // a zero length drops the 20 mm tube
+         "0.5 0.6 0.7 0.1\r\n" // S = 1.4 < 1.5: a diameter line (0.5 m, 0.6 m, ...)
+         "12mm\r\n"            // a single diameter: S = 0
+         "3 5\r\n"             // 5 m >= 0.3 wavelength: a whole element, halved
+         "4 2500mm 10cm\r\n"   // per-number units; the second tube has diameter 0.6 m
          "Note one\r\n");
     const Design& d = context.design;
     ASSERT_EQ(d.elementCount, 4);
@@ -295,11 +312,14 @@ TEST_F(ReaderTest, EveryFaultIsTheDesignFileError) {
         {"no diameter at all", "T\r\n14.1\r\n2 elements, inches\r\n0 200\r\n80 190\r\n"},
         {"file ends before the last element", "T\r\n14.1\r\n3 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n"},
         {"conductivity of zero", "T\r\nConductivity 0\r\n14.1\r\n" + kBody},
-        {"21 diameters", "T\r\n14.1\r\n2 elements, inches\r\n" + [] {
-             std::string line;
-             for (int i = 0; i < 21; ++i) line += " .1";
-             return line;
-         }() + "\r\n0 200\r\n80 190\r\n"},
+        {"21 diameters", "T\r\n14.1\r\n2 elements, inches\r\n" +
+                             [] {
+                                 std::string line;
+                                 for (int i = 0; i < 21; ++i)
+                                     line += " .1";
+                                 return line;
+                             }() +
+                             "\r\n0 200\r\n80 190\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,12 +1,12 @@
 // The design file writer: the canonical form, the bundled examples read and
 // written back, untapered output, the printer codes, and the taper fit.
 
-#include "design/taper.h"
-#include "design/design_file.h"
-#include "support/working_directory.h"
-#include "platform/headless/headless_platform.h"
-#include "design/design_context.h"
 #include "base/errors.h"
+#include "design/design_context.h"
+#include "design/design_file.h"
+#include "design/taper.h"
+#include "platform/headless/headless_platform.h"
+#include "support/working_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ std::string fileText(const fs::path& path) {
 
 // Each test writes into a directory of its own.
 class WriterTest : public ::testing::Test {
-protected:
+  protected:
     void read(const std::string& text) {
         resetDesignDefaults(context);
         std::istringstream in(text);
@@ -45,7 +45,6 @@ protected:
     test::WorkingDirectory directory{"qv-writer"};
     HeadlessPlatform platform{""};
     DesignContext context;
-
 };
 
 // The unit code named on the element-count line of a design file.
@@ -111,26 +110,26 @@ TEST_F(WriterTest, HandWrittenExamplesBecomeStableCanonicalFiles) {
 TEST_F(WriterTest, GoldenCanonicalForm) {
     read("Golden\r\nKLM 230 50\r\nHeight 30'\r\nCopper tube\r\n"
          "14 14.1 14.2 14.05 MHz\r\n4 elements, feet\r\n"
-         " 1in 0.75in\r\n0 12 5.4\r\n5 11.5 5\r\n 0.5in\r\n12.25 16.5\r\n22.5 16.1\r\nFirst note\r\n\r\nLast note\r\n");
+         " 1in 0.75in\r\n0 12 5.4\r\n5 11.5 5\r\n 0.5in\r\n12.25 16.5\r\n22.5 16.1\r\nFirst note\r\n\r\nLast "
+         "note\r\n");
     useUnits(3);
     context.options.taperedOutputFile = TaperedOutputFile::Yes;
     writeDesign(context, "GOLDEN.YAG");
-    const std::string expected =
-        "Golden\r\n"
-        "KLM 230 50\r\n"
-        "Height 30.000\r\n"
-        "Copper tube\r\n"
-        "14.000 14.100 14.200 14.050 MHz\r\n"
-        "4 elements, feet\r\n"
-        "           1.0000\"   0.7500\"\r\n"
-        " 0.0000   12.0000    5.4000 \r\n"
-        " 5.0000   11.5000    5.0000 \r\n"
-        "           0.5000\"\r\n"
-        "12.2500   16.5000 \r\n"
-        "22.5000   16.1000 \r\n"
-        "First note\r\n"
-        "\r\n"
-        "Last note\r\n";
+    const std::string expected = "Golden\r\n"
+                                 "KLM 230 50\r\n"
+                                 "Height 30.000\r\n"
+                                 "Copper tube\r\n"
+                                 "14.000 14.100 14.200 14.050 MHz\r\n"
+                                 "4 elements, feet\r\n"
+                                 "           1.0000\"   0.7500\"\r\n"
+                                 " 0.0000   12.0000    5.4000 \r\n"
+                                 " 5.0000   11.5000    5.0000 \r\n"
+                                 "           0.5000\"\r\n"
+                                 "12.2500   16.5000 \r\n"
+                                 "22.5000   16.1000 \r\n"
+                                 "First note\r\n"
+                                 "\r\n"
+                                 "Last note\r\n";
     EXPECT_EQ(fileText("GOLDEN.YAG"), expected);
 }
 

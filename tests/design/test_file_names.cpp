@@ -12,8 +12,7 @@
 namespace qv {
 namespace {
 
-TEST(SplitName, Table)
-{
+TEST(SplitName, Table) {
     struct Case {
         const char* text;
         const char* dir;
@@ -50,8 +49,7 @@ TEST(SplitName, Table)
     }
 }
 
-TEST(ResolvePath, FindsUpperCasedNamesInAnyCase)
-{
+TEST(ResolvePath, FindsUpperCasedNamesInAnyCase) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("qv_names_" + std::to_string(::getpid()));
     fs::create_directories(root / "Sub");

@@ -1,9 +1,9 @@
 // The settings file "qv.ini", the environment settings and the key names.
 
-#include "support/working_directory.h"
-#include "platform/platform.h"
 #include "design/design_context.h"
 #include "design/settings.h"
+#include "platform/platform.h"
+#include "support/working_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 // Each test runs in a directory of its own, so "qv.ini" never meets another test's.
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     static void writeIni(const std::string& text) { std::ofstream("qv.ini", std::ios::binary) << text; }
     static std::string readIni() {
         std::ifstream in("qv.ini", std::ios::binary);
@@ -32,7 +32,6 @@ protected:
     test::WorkingDirectory directory{"qv-settings"};
     DesignContext context;
     Palettes palettes;
-
 };
 
 void expectBuiltInDefaults(const DesignContext& context, const Palettes& palettes) {
@@ -71,13 +70,15 @@ TEST_F(SettingsTest, WrittenFormIsTwentyNumbersThenSixtyFourPaletteLines) {
     context.tradeoffs.fbRegion = 20;
     saveSettings(context, palettes);
     const std::string text = readIni();
-    const std::string firstLine = " 1  1  1  1  1  1  1  1  1  1  1  0  .5  .25  .3333333  10  20  1.5  0  1 \r\n";
+    const std::string firstLine =
+        " 1  1  1  1  1  1  1  1  1  1  1  0  .5  .25  .3333333  10  20  1.5  0  1 \r\n";
     ASSERT_GE(text.size(), firstLine.size());
     EXPECT_EQ(text.substr(0, firstLine.size()), firstLine);
     std::string paletteLines = text.substr(firstLine.size());
     EXPECT_EQ(paletteLines.substr(0, 20), " 8 \r\n 36 \r\n 27 \r\n 63");
     int lines = 0;
-    for (std::size_t p = paletteLines.find("\r\n"); p != std::string::npos; p = paletteLines.find("\r\n", p + 2)) {
+    for (std::size_t p = paletteLines.find("\r\n"); p != std::string::npos;
+         p = paletteLines.find("\r\n", p + 2)) {
         ++lines;
     }
     EXPECT_EQ(lines, 64);
@@ -140,11 +141,13 @@ TEST_F(SettingsTest, AFaultKeepsOnlyTheFieldsWithoutABuiltInDefault) {
         {"too few palette entries", twenty + " 1 \r\n 2 \r\n"},
         {"a word among the palettes", twenty + std::string(30 * 3, ' ').replace(0, 5, "1 2 x")},
         {"units out of range", "0 0 0 0 0 0 0 0 0 0 1 1 .1 .2 .7 5 9 4 7 0\r\n"},
-        {"palette colour out of range", twenty + [] {
-             std::string s;
-             for (int i = 0; i < 64; ++i) s += i == 40 ? " 64 " : " 1 ";
-             return s;
-         }()},
+        {"palette colour out of range", twenty +
+                                            [] {
+                                                std::string s;
+                                                for (int i = 0; i < 64; ++i)
+                                                    s += i == 40 ? " 64 " : " 1 ";
+                                                return s;
+                                            }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,10 +181,10 @@ TEST(KeyNames, Table) {
         int code;
     };
     const Case cases[] = {
-        {"F9", 1067},   {"f1", 1059},   {"F10", 1068}, {"F11", 0},   {"F0", 0},    {"F", 0},
-        {"FOO", 0},     {"^Enter", 10}, {"^BKSP", 127}, {"^a", 1},   {"^Z", 26},   {"^", 0},
-        {"~W", 1017},   {"~q", 1016},   {"~P", 1025},  {"~A", 1030}, {"~L", 1038}, {"~Z", 1044},
-        {"~M", 1050},   {"~1", 0},      {"", 0},       {"Enter", 0}, {"~", 0},
+        {"F9", 1067}, {"f1", 1059},   {"F10", 1068},  {"F11", 0},   {"F0", 0},    {"F", 0},
+        {"FOO", 0},   {"^Enter", 10}, {"^BKSP", 127}, {"^a", 1},    {"^Z", 26},   {"^", 0},
+        {"~W", 1017}, {"~q", 1016},   {"~P", 1025},   {"~A", 1030}, {"~L", 1038}, {"~Z", 1044},
+        {"~M", 1050}, {"~1", 0},      {"", 0},        {"Enter", 0}, {"~", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,10 +194,11 @@ TEST(KeyNames, Table) {
 
 // The environment as the platform reports it: each case sets some variables.
 class EnvironmentTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
-        for (const char* name : {"BOUNCE", "FCHECK", "BEEP", "NORM", "RES", "LDEL", "WDEL", "DB", "POLAR", "TRACE",
-                                 "UPDATE", "MAXPULSES", "NFREQ", "MINSP", "FOM", "LPT", "PINS", "YAG", "PLT"}) {
+        for (const char* name :
+             {"BOUNCE", "FCHECK", "BEEP", "NORM", "RES", "LDEL", "WDEL", "DB", "POLAR", "TRACE", "UPDATE",
+              "MAXPULSES", "NFREQ", "MINSP", "FOM", "LPT", "PINS", "YAG", "PLT"}) {
             unsetenv(name);
         }
     }
@@ -233,11 +237,24 @@ TEST_F(EnvironmentTest, DefaultsWhenNothingIsSet) {
 }
 
 TEST_F(EnvironmentTest, EachVariable) {
-    EnvironmentSettings env = read({{"BOUNCE", "1.5"}, {"FCHECK", "no"}, {"BEEP", "Off"}, {"NORM", "on"},
-                                    {"RES", "2"}, {"LDEL", "F8"}, {"WDEL", "~W"}, {"DB", "dbi"},
-                                    {"POLAR", "linear"}, {"TRACE", "thick"}, {"UPDATE", "0.5 s"},
-                                    {"MAXPULSES", "126.6"}, {"NFREQ", "21"}, {"MINSP", "0.1"},
-                                    {"LPT", "lpt3"}, {"PINS", "hplj L"}, {"YAG", "/a;/b"}, {"PLT", "/c"}});
+    EnvironmentSettings env = read({{"BOUNCE", "1.5"},
+                                    {"FCHECK", "no"},
+                                    {"BEEP", "Off"},
+                                    {"NORM", "on"},
+                                    {"RES", "2"},
+                                    {"LDEL", "F8"},
+                                    {"WDEL", "~W"},
+                                    {"DB", "dbi"},
+                                    {"POLAR", "linear"},
+                                    {"TRACE", "thick"},
+                                    {"UPDATE", "0.5 s"},
+                                    {"MAXPULSES", "126.6"},
+                                    {"NFREQ", "21"},
+                                    {"MINSP", "0.1"},
+                                    {"LPT", "lpt3"},
+                                    {"PINS", "hplj L"},
+                                    {"YAG", "/a;/b"},
+                                    {"PLT", "/c"}});
     EXPECT_EQ(env.bounceSeconds, 1.5);
     EXPECT_FALSE(env.fileCheck);
     EXPECT_FALSE(env.beep);
@@ -259,8 +276,14 @@ TEST_F(EnvironmentTest, EachVariable) {
 }
 
 TEST_F(EnvironmentTest, ValuesThatDoNotSelect) {
-    EnvironmentSettings env = read({{"LPT", "PRN"}, {"RES", " 2"}, {"DB", "dBd"}, {"FCHECK", "YES"},
-                                    {"BEEP", "ON"}, {"UPDATE", ""}, {"NFREQ", "0"}, {"MAXPULSES", "-5"}});
+    EnvironmentSettings env = read({{"LPT", "PRN"},
+                                    {"RES", " 2"},
+                                    {"DB", "dBd"},
+                                    {"FCHECK", "YES"},
+                                    {"BEEP", "ON"},
+                                    {"UPDATE", ""},
+                                    {"NFREQ", "0"},
+                                    {"MAXPULSES", "-5"}});
     EXPECT_EQ(env.printerPort, "LPT1");
     EXPECT_FALSE(env.plotTwoDegree); // exactly "2" only
     EXPECT_FALSE(env.dBi);
@@ -280,8 +303,8 @@ TEST_F(EnvironmentTest, ReferenceCurves) {
         double b;
     };
     const Case cases[] = {
-        {"K1GQ 2.5", ReferenceCurve::K1GQ, 2.5, 9.85},   {"k1gq", ReferenceCurve::K1GQ, 3.0, 9.85},
-        {"DL6WU", ReferenceCurve::DL6WU, 7.773, 9.28},   {"DL6WU 7 9", ReferenceCurve::DL6WU, 7.0, 9.0},
+        {"K1GQ 2.5", ReferenceCurve::K1GQ, 2.5, 9.85},    {"k1gq", ReferenceCurve::K1GQ, 3.0, 9.85},
+        {"DL6WU", ReferenceCurve::DL6WU, 7.773, 9.28},    {"DL6WU 7 9", ReferenceCurve::DL6WU, 7.0, 9.0},
         {"WA2PHW,5,4", ReferenceCurve::WA2PHW, 5.0, 4.0}, {"WA2PHW", ReferenceCurve::WA2PHW, 5.4075, 4.25},
         {"NONE", ReferenceCurve::Off, 0.0, 0.0},
     };

@@ -1,8 +1,8 @@
 // Uniform equivalents of tapered elements by the three corrections.
 
-#include "design/taper.h"
-#include "design/design.h"
 #include "base/errors.h"
+#include "design/design.h"
+#include "design/taper.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +59,7 @@ TEST(Taper, EqualDiametersGiveTheUniformElement) {
 
 TEST(Taper, TelescopingElementShortensWithinReason) {
     // A 20 m reflector half: 1.25, 1 and 0.875 inch tubes.
-    const Element tapered =
-        makeElement({{0.03175f, 1.83f}, {0.0254f, 1.52f}, {0.0222f, 2.19f}});
+    const Element tapered = makeElement({{0.03175f, 1.83f}, {0.0254f, 1.52f}, {0.0222f, 2.19f}});
     const float physical = elementPhysicalHalfLength(tapered);
     float results[3] = {};
     for (int i = 0; i < 3; ++i) {

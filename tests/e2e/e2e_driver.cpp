@@ -7,11 +7,11 @@
 // a few pixels of the screenshots.  A mismatch of a text file prints a
 // unified diff.
 
+#include "base/picture.h"
 #include "design/design_context.h"
+#include "design/design_file.h"
 #include "platform/platform.h"
 #include "screens/results_panel.h"
-#include "design/design_file.h"
-#include "base/picture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -36,34 +36,29 @@ namespace {
 const fs::path kScenarios = QV_E2E_DIR;
 const fs::path kExamples = fs::path(QV_SOURCE_DIR) / "examples";
 
-std::string readText(const fs::path& p)
-{
+std::string readText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-void writeText(const fs::path& p, const std::string& text)
-{
+void writeText(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary);
     out << text;
 }
 
-std::vector<std::string> lines(const std::string& text)
-{
+std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) {
-        if (!l.empty() && l.back() == '\r')
-            l.pop_back();
+        if (!l.empty() && l.back() == '\r') l.pop_back();
         out.push_back(l);
     }
     return out;
 }
 
-std::string shellQuote(const std::string& s)
-{
+std::string shellQuote(const std::string& s) {
     std::string q = "'";
     for (char c : s)
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -71,8 +66,7 @@ std::string shellQuote(const std::string& s)
 }
 
 // What a shell command prints (stdout and whatever it sends there).
-std::string commandOutput(const std::string& cmd)
-{
+std::string commandOutput(const std::string& cmd) {
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -84,21 +78,21 @@ std::string commandOutput(const std::string& cmd)
     return out;
 }
 
-std::string diff(const fs::path& expected, const std::string& actual, const fs::path& scratch)
-{
+std::string diff(const fs::path& expected, const std::string& actual, const fs::path& scratch) {
     const fs::path tmp = scratch / ("actual-" + expected.filename().string());
     writeText(tmp, actual);
-    return commandOutput("diff -u " + shellQuote(expected.string()) + " " + shellQuote(tmp.string()) + " 2>&1");
+    return commandOutput("diff -u " + shellQuote(expected.string()) + " " + shellQuote(tmp.string()) +
+                         " 2>&1");
 }
 
-bool updating() { return std::getenv("QV_E2E_UPDATE") != nullptr; }
+bool updating() {
+    return std::getenv("QV_E2E_UPDATE") != nullptr;
+}
 
 // Compares a produced text with its golden file (written when updating and missing).
-void compareGolden(const fs::path& golden, const std::string& actual, const fs::path& scratch)
-{
+void compareGolden(const fs::path& golden, const std::string& actual, const fs::path& scratch) {
     if (!fs::exists(golden)) {
-        if (updating())
-            writeText(golden, actual);
+        if (updating()) writeText(golden, actual);
         return;
     }
     const std::string expected = readText(golden);
@@ -106,8 +100,7 @@ void compareGolden(const fs::path& golden, const std::string& actual, const fs::
         ADD_FAILURE() << golden.filename() << " differs:\n" << diff(golden, actual, scratch);
 }
 
-std::u32string decodeUtf8(const std::string& s)
-{
+std::u32string decodeUtf8(const std::string& s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
@@ -121,7 +114,9 @@ std::u32string decodeUtf8(const std::string& s)
     return out;
 }
 
-std::u32string widen(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
+std::u32string widen(const std::string& ascii) {
+    return std::u32string(ascii.begin(), ascii.end());
+}
 
 struct QvRun {
     int status = -1;
@@ -129,10 +124,10 @@ struct QvRun {
 };
 
 QvRun runQv(const fs::path& work, const fs::path& scenario, const std::vector<std::string>& env,
-          const std::string& args)
-{
+            const std::string& args) {
     std::string cmd = "cd " + shellQuote(work.string()) + " && env QV_VIDEO=headless QV_KEYS=@" +
-                      shellQuote((scenario / "keys").string()) + " QV_DUMP=" + shellQuote((work / "dump").string());
+                      shellQuote((scenario / "keys").string()) +
+                      " QV_DUMP=" + shellQuote((work / "dump").string());
     for (const std::string& e : env)
         cmd += " " + shellQuote(e);
     cmd += " timeout 120 " + shellQuote(QV_BINARY) + " " + args + " > stdout.log 2> stderr.log < /dev/null";
@@ -150,12 +145,10 @@ struct Picture {
     std::vector<std::uint8_t> rgb;
 };
 
-bool readPng(const fs::path& p, Picture& pic)
-{
+bool readPng(const fs::path& p, Picture& pic) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, p.c_str()))
-        return false;
+    if (!png_image_begin_read_from_file(&image, p.c_str())) return false;
     image.format = PNG_FORMAT_RGB;
     pic.width = static_cast<int>(image.width);
     pic.height = static_cast<int>(image.height);
@@ -166,8 +159,7 @@ bool readPng(const fs::path& p, Picture& pic)
 }
 
 // The canonical writer's output for a design file.
-std::string canonicalOutput(const fs::path& design, const fs::path& scratch)
-{
+std::string canonicalOutput(const fs::path& design, const fs::path& scratch) {
     qv::DesignContext context;
     qv::loadDesignFile(context, design.string());
     const fs::path out = scratch / "canonical.YAG";
@@ -175,20 +167,18 @@ std::string canonicalOutput(const fs::path& design, const fs::path& scratch)
     return readText(out);
 }
 
-double jsonNumber(const std::string& object, const std::string& key)
-{
+double jsonNumber(const std::string& object, const std::string& key) {
     const std::regex re("\"" + key + "\"\\s*:\\s*(-?[0-9.eE+-]+)");
     std::smatch m;
-    if (!std::regex_search(object, m, re))
-        return std::nan("");
+    if (!std::regex_search(object, m, re)) return std::nan("");
     return std::stod(m[1]);
 }
 
 // The figures of dump text against `qv --report DESIGN --json`.
-void checkReport(const fs::path& work, const std::string& design, const std::string& dumpText, int r0)
-{
-    const std::string json = commandOutput("cd " + shellQuote(work.string()) + " && " + shellQuote(QV_BINARY) +
-                                           " --report " + shellQuote(design) + " --json 2>&1");
+void checkReport(const fs::path& work, const std::string& design, const std::string& dumpText, int r0) {
+    const std::string json =
+        commandOutput("cd " + shellQuote(work.string()) + " && " + shellQuote(QV_BINARY) + " --report " +
+                      shellQuote(design) + " --json 2>&1");
     std::vector<std::u32string> rows;
     for (const std::string& l : lines(dumpText))
         rows.push_back(decodeUtf8(l));
@@ -212,27 +202,24 @@ void checkReport(const fs::path& work, const std::string& design, const std::str
             const std::u32string want = widen(expected[k].text);
             const std::u32string got = row.size() >= at + want.size() ? row.substr(at, want.size()) : U"";
             EXPECT_TRUE(got == want) << name << " row " << r0 + k << ": screen \""
-                                     << std::string(got.begin(), got.end()) << "\" report \"" << expected[k].text
-                                     << "\"";
+                                     << std::string(got.begin(), got.end()) << "\" report \""
+                                     << expected[k].text << "\"";
         }
         ++seen;
     }
     EXPECT_GT(seen, 0) << "no figures in the report:\n" << json;
 }
 
-std::string normalise(std::string text, const std::string& workName)
-{
+std::string normalise(std::string text, const std::string& workName) {
     for (std::size_t p; (p = text.find(workName)) != std::string::npos;)
         text.replace(p, workName.size(), "qvXXXXXX");
     return text;
 }
 
-std::vector<std::string> scenarioNames()
-{
+std::vector<std::string> scenarioNames() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(kScenarios)) {
-        if (e.is_directory() && fs::exists(e.path() / "keys"))
-            names.push_back(e.path().filename().string());
+        if (e.is_directory() && fs::exists(e.path() / "keys")) names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -240,8 +227,7 @@ std::vector<std::string> scenarioNames()
 
 class Scenario : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(Scenario, Runs)
-{
+TEST_P(Scenario, Runs) {
     const fs::path scenario = kScenarios / GetParam();
     char templ[] = "/tmp/qvXXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
@@ -253,11 +239,9 @@ TEST_P(Scenario, Runs)
     // Set up the working directory.
     if (fs::exists(scenario / "examples")) {
         for (const std::string& n : lines(readText(scenario / "examples")))
-            if (!n.empty())
-                fs::copy_file(kExamples / n, work / n, fs::copy_options::overwrite_existing);
+            if (!n.empty()) fs::copy_file(kExamples / n, work / n, fs::copy_options::overwrite_existing);
     }
-    if (fs::exists(scenario / "IN.YAG"))
-        fs::copy_file(scenario / "IN.YAG", work / "IN.YAG");
+    if (fs::exists(scenario / "IN.YAG")) fs::copy_file(scenario / "IN.YAG", work / "IN.YAG");
     if (fs::exists(scenario / "start")) {
         for (const auto& e : fs::directory_iterator(scenario / "start"))
             fs::copy_file(e.path(), work / e.path().filename(), fs::copy_options::overwrite_existing);
@@ -265,27 +249,27 @@ TEST_P(Scenario, Runs)
     std::vector<std::string> env;
     if (fs::exists(scenario / "env")) {
         for (const std::string& l : lines(readText(scenario / "env")))
-            if (!l.empty())
-                env.push_back(l);
+            if (!l.empty()) env.push_back(l);
     }
     const std::string args = fs::exists(scenario / "args") ? lines(readText(scenario / "args")).at(0) : "";
     const std::string canonical =
-        fs::exists(scenario / "canonical") ? canonicalOutput(work / lines(readText(scenario / "canonical")).at(0), scratch)
-                                           : std::string();
+        fs::exists(scenario / "canonical")
+            ? canonicalOutput(work / lines(readText(scenario / "canonical")).at(0), scratch)
+            : std::string();
 
     const QvRun run = runQv(work, scenario, env, args);
     const int expectedStatus = fs::exists(scenario / "status") ? std::stoi(readText(scenario / "status")) : 0;
     EXPECT_EQ(run.status, expectedStatus) << "stderr:\n" << run.stderrText;
     if (fs::exists(scenario / "stderr")) {
         for (const std::string& l : lines(readText(scenario / "stderr")))
-            EXPECT_NE(run.stderrText.find(l), std::string::npos) << "stderr lacks \"" << l << "\":\n" << run.stderrText;
+            EXPECT_NE(run.stderrText.find(l), std::string::npos) << "stderr lacks \"" << l << "\":\n"
+                                                                 << run.stderrText;
     }
 
     // Screen dumps: dump.txt -> screen.txt, dump-NAME.txt -> screen-NAME.txt.
     for (const auto& e : fs::directory_iterator(work)) {
         const std::string n = e.path().filename().string();
-        if (n.rfind("dump", 0) != 0 || e.path().extension() != ".txt")
-            continue;
+        if (n.rfind("dump", 0) != 0 || e.path().extension() != ".txt") continue;
         const std::string golden = "screen" + n.substr(4);
         compareGolden(scenario / golden, normalise(readText(e.path()), workName), scratch);
     }
@@ -295,7 +279,8 @@ TEST_P(Scenario, Runs)
             ADD_FAILURE() << "no dump for " << n;
     }
 
-    if (fs::exists(scenario / "OUT.YAG") || (updating() && fs::exists(work / "OUT.YAG") && !fs::exists(scenario / "canonical"))) {
+    if (fs::exists(scenario / "OUT.YAG") ||
+        (updating() && fs::exists(work / "OUT.YAG") && !fs::exists(scenario / "canonical"))) {
         if (!fs::exists(work / "OUT.YAG"))
             ADD_FAILURE() << "OUT.YAG was not written";
         else
@@ -318,9 +303,9 @@ TEST_P(Scenario, Runs)
         for (const std::string& l : lines(readText(scenario / "same"))) {
             std::istringstream in(l);
             std::string a, b;
-            if (!(in >> a >> b))
-                continue;
-            EXPECT_TRUE(fs::exists(work / a) && fs::exists(work / b) && readText(work / a) == readText(work / b))
+            if (!(in >> a >> b)) continue;
+            EXPECT_TRUE(fs::exists(work / a) && fs::exists(work / b) &&
+                        readText(work / a) == readText(work / b))
                 << a << " and " << b << " differ or are missing";
         }
     }
@@ -348,16 +333,16 @@ TEST_P(Scenario, Runs)
             std::istringstream in(l);
             std::string dump;
             int x = 0, y = 0, attribute = 0;
-            if (!(in >> dump >> x >> y >> attribute))
-                continue;
+            if (!(in >> dump >> x >> y >> attribute)) continue;
             SCOPED_TRACE(l);
             Picture pic;
             ASSERT_TRUE(readPng(work / (dump == "-" ? "dump.png" : "dump-" + dump + ".png"), pic));
             ASSERT_TRUE(x >= 0 && y >= 0 && x < pic.width && y < pic.height);
             const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.width) +
-                                   static_cast<std::size_t>(x)) * 3;
-            const std::uint32_t got = (std::uint32_t{pic.rgb[i]} << 16) | (std::uint32_t{pic.rgb[i + 1]} << 8) |
-                                      pic.rgb[i + 2];
+                                   static_cast<std::size_t>(x)) *
+                                  3;
+            const std::uint32_t got =
+                (std::uint32_t{pic.rgb[i]} << 16) | (std::uint32_t{pic.rgb[i + 1]} << 8) | pic.rgb[i + 2];
             const std::uint32_t want =
                 qv::Display::egaColourRgb(palettes.table[1][static_cast<std::size_t>(attribute)]);
             EXPECT_EQ(got, want) << std::hex << "pixel " << got << " expected " << want;

@@ -3,9 +3,9 @@
 
 #include "matching/match_network.h"
 
-#include "design/design.h"
 #include "analysis/model.h"
 #include "base/errors.h"
+#include "design/design.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,18 @@ using C = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 constexpr C kJ{0.0, 1.0};
 
-double beta(double f) { return 2.0 * kPi * f / 299.8 / 0.975; }
-C parallel(C a, C b) { return 1.0 / (1.0 / a + 1.0 / b); }
-C capacitor(double f, double pf) { return 1.0 / (kJ * 2.0 * kPi * f * 1e6 * pf * 1e-12); }
-C inductor(double f, double microhenry) { return kJ * 2.0 * kPi * f * 1e6 * microhenry * 1e-6; }
+double beta(double f) {
+    return 2.0 * kPi * f / 299.8 / 0.975;
+}
+C parallel(C a, C b) {
+    return 1.0 / (1.0 / a + 1.0 / b);
+}
+C capacitor(double f, double pf) {
+    return 1.0 / (kJ * 2.0 * kPi * f * 1e6 * pf * 1e-12);
+}
+C inductor(double f, double microhenry) {
+    return kJ * 2.0 * kPi * f * 1e6 * microhenry * 1e-6;
+}
 
 // Lossless line of impedance z0 and electrical length theta terminated in load.
 C line(double z0, double theta, C load) {
@@ -33,8 +41,7 @@ C line(double z0, double theta, C load) {
 
 // Mean of 120 ln(974.5049 x) over x from b to a, by Simpson's rule.
 double taperedLeadZ0(double a, double b) {
-    if (a == b)
-        return 120.0 * std::log(974.5049 * a);
+    if (a == b) return 120.0 * std::log(974.5049 * a);
     const int n = 2000;
     const double h = (a - b) / n;
     double sum = 0.0;
@@ -78,10 +85,8 @@ TEST(Transformer, CancelsReactanceAtTheMatchFrequency) {
     // Capacitive antenna: a series inductor of reactance -Xm at the match frequency.
     // Inductive antenna: a series capacitor of reactance -Xm there.
     const Case cases[] = {
-        {14.1, {25.0, -12.0}, {25.0, -12.0}},
-        {14.0, {24.0, -15.0}, {25.0, -12.0}},
-        {14.35, {27.0, -4.0}, {25.0, -12.0}},
-        {14.0, {30.0, 3.0}, {32.0, 9.0}},
+        {14.1, {25.0, -12.0}, {25.0, -12.0}}, {14.0, {24.0, -15.0}, {25.0, -12.0}},
+        {14.35, {27.0, -4.0}, {25.0, -12.0}}, {14.0, {30.0, 3.0}, {32.0, 9.0}},
         {14.35, {35.0, 16.0}, {32.0, 9.0}},
     };
     for (const Case& c : cases) {
@@ -139,7 +144,8 @@ TEST(LineTransform, EqualSpacingsAndHalfWaveIdentity) {
     expectNear(lineTransform(0.02, 0.01, kPi / b, b, load), load, 1e-6);
     const double z0 = 120.0 * std::log(974.5049 * 0.02);
     expectNear(lineTransform(0.02, 0.02, 0.4, b, load), line(z0, b * 0.4, load), 1e-6);
-    expectNear(lineTransform(0.02, 0.02, 0.4, b, load, LineImpedance::Halved), line(z0 / 2.0, b * 0.4, load), 1e-6);
+    expectNear(lineTransform(0.02, 0.02, 0.4, b, load, LineImpedance::Halved), line(z0 / 2.0, b * 0.4, load),
+               1e-6);
 }
 
 struct RodCase {
@@ -184,8 +190,7 @@ TEST_P(GammaAndT, StepUpInParallelWithRodInSeriesWithCapacitor) {
     double zref = 50.0;
     if (rc.type == MatchType::Gamma) {
         const double lead = settings.leadLength[t];
-        if (lead > 0.0)
-            expected += inductor(f, 0.2 * lead * (std::log(1949.0 * lead) - 1.0));
+        if (lead > 0.0) expected += inductor(f, 0.2 * lead * (std::log(1949.0 * lead) - 1.0));
     } else {
         const double z0lead = taperedLeadZ0(0.0381, s / 2.0) / 2.0;
         expected = line(z0lead, beta(f) * static_cast<double>(settings.leadLength[t]), expected);
@@ -287,8 +292,8 @@ TEST(Swr, LimitsAndPerfectMatch) {
         {{50.0, 0.0}, 50.0, 1.0},
         {{100.0, 0.0}, 50.0, 2.0},
         {{25.0, 0.0}, 50.0, 2.0},
-        {{0.0, 0.0}, 50.0, 99.99},     // short circuit: reflection 1, limited
-        {{0.01, 300.0}, 50.0, 99.99},  // reflection just below 1
+        {{0.0, 0.0}, 50.0, 99.99},    // short circuit: reflection 1, limited
+        {{0.01, 300.0}, 50.0, 99.99}, // reflection just below 1
         {{50.0, 50.0}, 50.0, swrOf({50.0, 50.0}, 50.0)},
     };
     for (const Case& c : cases) {
@@ -299,7 +304,7 @@ TEST(Swr, LimitsAndPerfectMatch) {
 
 // The model forms read the response set and the design.
 class SwrOnDesign : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<Model> owner = std::make_unique<Model>();
     Model& app = *owner;
 

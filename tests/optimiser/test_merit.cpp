@@ -2,8 +2,8 @@
 
 #include "optimiser/merit.h"
 
-#include "design/design.h"
 #include "analysis/model.h"
+#include "design/design.h"
 #include "design/settings.h"
 
 #include <gtest/gtest.h>
@@ -54,20 +54,23 @@ TEST(Merit, DesignFrequencyPenalisesOnlyALowResistance) {
 TEST(Merit, WholeBandMeansSpreadAndFourthPowerSwr) {
     TradeoffWeights w = defaultWeights();
     // All SWR 1: no SWR term; no flatness: plain means.
-    const MeritFigures flat = figures({6.0, 7.0, 8.0}, {18.0, 24.0, 15.0}, {20.0, 25.0, 30.0}, {1.0, 1.0, 1.0});
-    EXPECT_TRUE(std::abs(meritOf(w, MeritForm::WholeBand, flat) - (0.6666666 * 7.0 + 0.0666667 * 19.0)) <= 1e-5);
+    const MeritFigures flat =
+        figures({6.0, 7.0, 8.0}, {18.0, 24.0, 15.0}, {20.0, 25.0, 30.0}, {1.0, 1.0, 1.0});
+    EXPECT_TRUE(std::abs(meritOf(w, MeritForm::WholeBand, flat) - (0.6666666 * 7.0 + 0.0666667 * 19.0)) <=
+                1e-5);
 
     // Flatness 0.5: gain 0.5 x 7 - 0.5 x 2.5 x sqrt(1 + 4 + 1) = 0.438138;
     // F/B 0.5 x 19 - 0.5 x 0.25 x sqrt(36 + 9 + 81) = 8.096891;
     // SWR (2, 1, 3): -((1 + 0 + 16) / 3)^(1/4) = -1.542879.
     w.flatness = 0.5f;
-    const MeritFigures spread = figures({6.0, 7.0, 8.0}, {18.0, 24.0, 15.0}, {20.0, 25.0, 30.0}, {2.0, 1.0, 3.0});
+    const MeritFigures spread =
+        figures({6.0, 7.0, 8.0}, {18.0, 24.0, 15.0}, {20.0, 25.0, 30.0}, {2.0, 1.0, 3.0});
     const double expected = 0.6666666 * 0.438138 + 0.0666667 * 8.096891 + 0.2 * -1.542879;
     EXPECT_TRUE(std::abs(meritOf(w, MeritForm::WholeBand, spread) - expected) <= 1e-5);
 }
 
 class MeritOnDesign : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<Model> owner = std::make_unique<Model>();
     Model& app = *owner;
 

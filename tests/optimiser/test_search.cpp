@@ -25,11 +25,15 @@ struct SearchModel : Model {
     SearchState search;
 };
 
-void optimise(SearchModel& model, EndBeep beep = EndBeep::Off) { qv::optimise(model, model.search, beep); }
-void applyTrialStep(SearchModel& model) { qv::applyTrialStep(model, model.search); }
+void optimise(SearchModel& model, EndBeep beep = EndBeep::Off) {
+    qv::optimise(model, model.search, beep);
+}
+void applyTrialStep(SearchModel& model) {
+    qv::applyTrialStep(model, model.search);
+}
 
 class SearchTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<SearchModel> owner = std::make_unique<SearchModel>();
     SearchModel& app = *owner;
 
@@ -40,7 +44,8 @@ protected:
     Element& el(int e) { return app.design.elements[static_cast<std::size_t>(e)]; }
     int n() const { return app.design.elementCount; }
     void fixEverything() {
-        for (int m = 1; m <= 2 * n(); ++m) app.fixedMarks.mark[static_cast<std::size_t>(m)] = true;
+        for (int m = 1; m <= 2 * n(); ++m)
+            app.fixedMarks.mark[static_cast<std::size_t>(m)] = true;
     }
 };
 
@@ -107,13 +112,20 @@ TEST_F(SearchTest, TrialStepAppliesEveryConstraintElementByElement) {
         float gradPosition;
     };
     const Case cases[] = {
-        {"no longer elements", AllowLongerElements::No, AllowLongerBoom::Yes, MonotonicDirectors::No, 4, 0.5f, 0.0f},
-        {"longer elements allowed", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::No, 4, 0.5f, 0.0f},
-        {"monotonic directors", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::Yes, 5, 1.0f, 0.0f},
-        {"boom limit at the front", AllowLongerElements::Yes, AllowLongerBoom::No, MonotonicDirectors::No, 6, 0.0f, 0.01f},
-        {"boom limit at the back", AllowLongerElements::Yes, AllowLongerBoom::No, MonotonicDirectors::No, 1, 0.0f, -0.01f},
-        {"spacing to the predecessor", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::No, 4, 0.0f, -0.02f},
-        {"spacing to the successor", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::No, 3, 0.0f, 0.02f},
+        {"no longer elements", AllowLongerElements::No, AllowLongerBoom::Yes, MonotonicDirectors::No, 4, 0.5f,
+         0.0f},
+        {"longer elements allowed", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::No, 4,
+         0.5f, 0.0f},
+        {"monotonic directors", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::Yes, 5,
+         1.0f, 0.0f},
+        {"boom limit at the front", AllowLongerElements::Yes, AllowLongerBoom::No, MonotonicDirectors::No, 6,
+         0.0f, 0.01f},
+        {"boom limit at the back", AllowLongerElements::Yes, AllowLongerBoom::No, MonotonicDirectors::No, 1,
+         0.0f, -0.01f},
+        {"spacing to the predecessor", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::No,
+         4, 0.0f, -0.02f},
+        {"spacing to the successor", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::No,
+         3, 0.0f, 0.02f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,8 +145,10 @@ TEST_F(SearchTest, TrialStepAppliesEveryConstraintElementByElement) {
         const Element& before = start.elements[static_cast<std::size_t>(c.element)];
         if (c.gradLength != 0.0f) {
             float expected = before.halfLength + c.gradLength;
-            if (c.monotonic == MonotonicDirectors::Yes) expected = el(c.element - 1).halfLength;
-            else if (c.allowLonger == AllowLongerElements::No) expected = before.halfLength;
+            if (c.monotonic == MonotonicDirectors::Yes)
+                expected = el(c.element - 1).halfLength;
+            else if (c.allowLonger == AllowLongerElements::No)
+                expected = before.halfLength;
             EXPECT_EQ(moved.halfLength, expected);
         }
         if (c.gradPosition != 0.0f) {
@@ -158,19 +172,19 @@ void expectConstraintsHold(SearchModel& app, const Design& start, float minimumS
     const auto& s = start.elements;
     const float boomStart = s[static_cast<std::size_t>(n)].position - s[1].position;
     const float boom = e[static_cast<std::size_t>(n)].position - e[1].position;
-    if (app.options.allowLongerBoom ==AllowLongerBoom::No) {
+    if (app.options.allowLongerBoom == AllowLongerBoom::No) {
         EXPECT_TRUE(boom <= boomStart * (1.0f + 1e-6f)) << boom << " " << boomStart;
     }
     for (int k = 1; k <= n; ++k) {
         const auto i = static_cast<std::size_t>(k);
         SCOPED_TRACE(k);
-        if (app.options.allowLongerElements ==AllowLongerElements::No) {
+        if (app.options.allowLongerElements == AllowLongerElements::No) {
             EXPECT_TRUE(e[i].halfLength <= s[i].halfLength);
         }
         if (k > 1) {
             EXPECT_TRUE(e[i].position - e[i - 1].position >= minimumSpacing * (1.0f - 1e-5f));
         }
-        if (app.options.monotonicDirectors ==MonotonicDirectors::Yes && k >= 4) {
+        if (app.options.monotonicDirectors == MonotonicDirectors::Yes && k >= 4) {
             EXPECT_TRUE(e[i].halfLength <= e[i - 1].halfLength);
         }
     }
@@ -207,7 +221,8 @@ double bestProbeGain(SearchModel& app, float scale) {
     const auto feasible = [&](const Design& d) {
         const auto& e = d.elements;
         const auto last = static_cast<std::size_t>(n);
-        if (app.options.allowLongerBoom ==AllowLongerBoom::No && e[last].position - e[1].position > st.boomLimit * 1.000001f)
+        if (app.options.allowLongerBoom == AllowLongerBoom::No &&
+            e[last].position - e[1].position > st.boomLimit * 1.000001f)
             return false;
         for (std::size_t k = 2; k <= last; ++k)
             if (e[k].position - e[k - 1].position < st.minimumSpacing) return false;
@@ -224,7 +239,8 @@ double bestProbeGain(SearchModel& app, float scale) {
             }
             app.design = start;
             el.position += static_cast<float>(dir) * scale * st.positionProbe;
-            if (!positionFixed(app.fixedMarks, e) && feasible(app.design)) best = std::max(best, fixture::meritNow(app) - base);
+            if (!positionFixed(app.fixedMarks, e) && feasible(app.design))
+                best = std::max(best, fixture::meritNow(app) - base);
         }
     }
     app.design = start;

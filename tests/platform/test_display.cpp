@@ -15,31 +15,27 @@ namespace qv {
 namespace {
 
 // One pixel row of the draw page as '#' (set) and '.' (0), from x0 for n pixels.
-std::string rowPattern(const Display& d, int y, int x0, int n)
-{
+std::string rowPattern(const Display& d, int y, int x0, int n) {
     std::string s;
     for (int x = x0; x < x0 + n; ++x)
         s += d.pointAt(Pixel{x, y}) > 0 ? '#' : '.';
     return s;
 }
 
-int countSet(const Display& d)
-{
+int countSet(const Display& d) {
     int n = 0;
     for (auto v : d.drawPixels())
         n += v != 0;
     return n;
 }
 
-Display egaDisplay()
-{
+Display egaDisplay() {
     Display d;
     d.setMode(VideoMode::Ega);
     return d;
 }
 
-TEST(DisplayModes, SizesPagesAndCells)
-{
+TEST(DisplayModes, SizesPagesAndCells) {
     struct Case {
         VideoMode mode;
         int width, height, pages, rows, cellW, cellH;
@@ -64,8 +60,7 @@ TEST(DisplayModes, SizesPagesAndCells)
     }
 }
 
-TEST(DisplayLines, DashPatternsStartAtTheMostSignificantBit)
-{
+TEST(DisplayLines, DashPatternsStartAtTheMostSignificantBit) {
     struct Case {
         std::uint16_t dash;
         const char* expected; // 20 pixels from x = 0
@@ -85,8 +80,7 @@ TEST(DisplayLines, DashPatternsStartAtTheMostSignificantBit)
     }
 }
 
-TEST(DisplayLines, DashedLineLeavesTheGapsUntouched)
-{
+TEST(DisplayLines, DashedLineLeavesTheGapsUntouched) {
     Display d = egaDisplay();
     d.fillRectangle(Pixel{0, 0}, Pixel{15, 0}, 4);
     d.line(Pixel{0, 0}, Pixel{15, 0}, 1, DashSparse);
@@ -95,8 +89,7 @@ TEST(DisplayLines, DashedLineLeavesTheGapsUntouched)
     EXPECT_EQ(d.pointAt(Pixel{3, 0}), 4);
 }
 
-TEST(DisplayLines, DiagonalsAndReversedEndpointsHitTheSamePixels)
-{
+TEST(DisplayLines, DiagonalsAndReversedEndpointsHitTheSamePixels) {
     Display a = egaDisplay(), b = egaDisplay();
     a.line(Pixel{2, 1}, Pixel{12, 5}, 3);
     b.line(Pixel{12, 5}, Pixel{2, 1}, 3);
@@ -106,8 +99,7 @@ TEST(DisplayLines, DiagonalsAndReversedEndpointsHitTheSamePixels)
     EXPECT_EQ(a.pointAt(Pixel{12, 5}), 3);
 }
 
-TEST(DisplayLines, RectangleOutlineAndFill)
-{
+TEST(DisplayLines, RectangleOutlineAndFill) {
     Display d = egaDisplay();
     d.rectangle(Pixel{1, 1}, Pixel{6, 4}, 2);
     EXPECT_EQ(rowPattern(d, 0, 0, 8), "........");
@@ -119,8 +111,7 @@ TEST(DisplayLines, RectangleOutlineAndFill)
     EXPECT_EQ(d.pointAt(Pixel{3, 3}), 5);
 }
 
-TEST(DisplayClip, PixelCoordinatesAreRelativeToTheViewAndClipped)
-{
+TEST(DisplayClip, PixelCoordinatesAreRelativeToTheViewAndClipped) {
     Display d = egaDisplay();
     d.setClip(PixelRect{100, 50, 109, 59});
     d.point(Pixel{0, 0}, 9);
@@ -136,8 +127,7 @@ TEST(DisplayClip, PixelCoordinatesAreRelativeToTheViewAndClipped)
     EXPECT_EQ(d.pointAt(Pixel{0, 0}), 9);
 }
 
-TEST(DisplayClip, WorldWindowMapsOntoTheViewWithYUpwards)
-{
+TEST(DisplayClip, WorldWindowMapsOntoTheViewWithYUpwards) {
     Display d = egaDisplay();
     d.setClip(PixelRect{10, 20, 19, 29});
     d.setWorld(World{0, 0}, World{1, 1});
@@ -159,8 +149,7 @@ TEST(DisplayClip, WorldWindowMapsOntoTheViewWithYUpwards)
     EXPECT_EQ(down.pointAt(Pixel{10, 20}), 1);
 }
 
-TEST(DisplayClip, HugeAndNonFiniteCoordinatesAreHandled)
-{
+TEST(DisplayClip, HugeAndNonFiniteCoordinatesAreHandled) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Display d = egaDisplay();
@@ -179,8 +168,7 @@ TEST(DisplayClip, HugeAndNonFiniteCoordinatesAreHandled)
     EXPECT_EQ(d.pointAt(Pixel{19, 29}), 5);
 }
 
-TEST(DisplayImages, SaveRestoreInvertAndXor)
-{
+TEST(DisplayImages, SaveRestoreInvertAndXor) {
     Display d = egaDisplay();
     d.fillRectangle(Pixel{0, 0}, Pixel{3, 1}, 6);
     d.point(Pixel{1, 1}, 9);
@@ -205,8 +193,7 @@ TEST(DisplayImages, SaveRestoreInvertAndXor)
     EXPECT_EQ(d.getImage(PixelRect{0, 0, 3, 1}).pixels, saved.pixels);
 }
 
-TEST(DisplayImages, OffPageAndMalformedImages)
-{
+TEST(DisplayImages, OffPageAndMalformedImages) {
     Display d = egaDisplay();
     d.point(Pixel{639, 349}, 7);
     const PixelImage corner = d.getImage(PixelRect{638, 348, 641, 351});
@@ -223,8 +210,7 @@ TEST(DisplayImages, OffPageAndMalformedImages)
     EXPECT_EQ(d.pointAt(Pixel{0, 0}), 0);
 }
 
-TEST(DisplayImages, InvertInTheTwoColourMode)
-{
+TEST(DisplayImages, InvertInTheTwoColourMode) {
     Display d;
     d.setMode(VideoMode::Hercules);
     d.point(Pixel{0, 0}, 8); // any colour but 0 lights a pixel
@@ -235,8 +221,7 @@ TEST(DisplayImages, InvertInTheTwoColourMode)
     EXPECT_EQ(d.pointAt(Pixel{1, 0}), 1);
 }
 
-TEST(DisplayPlanes, ReadPlaneSplitsAttributeBits)
-{
+TEST(DisplayPlanes, ReadPlaneSplitsAttributeBits) {
     Display d = egaDisplay();
     d.point(Pixel{0, 3}, 1);  // plane 0
     d.point(Pixel{1, 3}, 6);  // planes 1, 2
@@ -255,8 +240,7 @@ TEST(DisplayPlanes, ReadPlaneSplitsAttributeBits)
     EXPECT_EQ(h.readPlane(0, 0).size(), 90u);
 }
 
-TEST(DisplayPages, DrawingTheHiddenPageLeavesTheShownOneAlone)
-{
+TEST(DisplayPages, DrawingTheHiddenPageLeavesTheShownOneAlone) {
     Display d = egaDisplay();
     d.takeDirty();
     d.setDrawPage(1);
@@ -275,8 +259,7 @@ TEST(DisplayPages, DrawingTheHiddenPageLeavesTheShownOneAlone)
     EXPECT_EQ(cga.drawPage(), 0);
 }
 
-TEST(DisplayPalette, EgaColoursAndAttributes)
-{
+TEST(DisplayPalette, EgaColoursAndAttributes) {
     EXPECT_EQ(Display::egaColourRgb(0), 0x000000u);
     EXPECT_EQ(Display::egaColourRgb(1), 0x0000AAu);
     EXPECT_EQ(Display::egaColourRgb(7), 0xAAAAAAu);
@@ -299,8 +282,7 @@ TEST(DisplayPalette, EgaColoursAndAttributes)
     EXPECT_EQ(d.paletteEntry(0), 0);
 }
 
-TEST(DisplayPalette, MonochromeModesShowBlackGreyWhite)
-{
+TEST(DisplayPalette, MonochromeModesShowBlackGreyWhite) {
     Display m;
     m.setMode(VideoMode::EgaMono);
     m.point(Pixel{0, 0}, 1);
@@ -317,8 +299,7 @@ TEST(DisplayPalette, MonochromeModesShowBlackGreyWhite)
 
 // ---- text ----
 
-TEST(DisplayText, ReadBackRoundTripInEveryMode)
-{
+TEST(DisplayText, ReadBackRoundTripInEveryMode) {
     // "Ω 180° ╔═╗ │" in code page 437.
     const std::string text = "Hello \xEA 180\xF8 \xC9\xCD\xBB \xB3 Yagi";
     const std::string utf8 = "Hello Ω 180° ╔═╗ │ Yagi";
@@ -336,8 +317,7 @@ TEST(DisplayText, ReadBackRoundTripInEveryMode)
     }
 }
 
-TEST(DisplayText, CellsAreOpaqueAndColoured)
-{
+TEST(DisplayText, CellsAreOpaqueAndColoured) {
     Display d = egaDisplay();
     d.fillRectangle(Pixel{0, 0}, Pixel{639, 349}, 1);
     d.setColour(14);
@@ -352,8 +332,7 @@ TEST(DisplayText, CellsAreOpaqueAndColoured)
     EXPECT_EQ(d.pointAt(Pixel{7, 27}), 14);
 }
 
-TEST(DisplayText, CursorColumnsAndEdges)
-{
+TEST(DisplayText, CursorColumnsAndEdges) {
     Display d = egaDisplay();
     d.writeText(Cell{1, 78}, "ABCDE"); // past column 80 is dropped
     EXPECT_EQ(d.readBackText()[0].substr(77), "ABC");
@@ -361,34 +340,31 @@ TEST(DisplayText, CursorColumnsAndEdges)
     d.writeText(Cell{2, 1}, "one");
     d.writeText(" two"); // continues at the cursor
     EXPECT_EQ(d.readBackText()[1].substr(0, 7), "one two");
-    d.writeText(Cell{0, 1}, "X");   // no such row
+    d.writeText(Cell{0, 1}, "X"); // no such row
     d.writeText(Cell{26, 1}, "X");
     d.writeText(Cell{3, -5}, "abcdefgh"); // the part left of column 1 is dropped
     EXPECT_EQ(d.readBackText()[2].substr(0, 2), "gh");
 }
 
-TEST(DisplayText, HerculesCellsRepeatTheEighthColumnForLineDrawing)
-{
+TEST(DisplayText, HerculesCellsRepeatTheEighthColumnForLineDrawing) {
     Display d;
     d.setMode(VideoMode::Hercules);
     d.writeText(Cell{1, 1}, "\xC4\xC4"); // horizontal line character: a continuous line
     d.writeText(Cell{2, 1}, "HH");
     int lineRow = -1;
     for (int y = 0; y < 14 && lineRow < 0; ++y)
-        if (d.pointAt(Pixel{7, y}) > 0)
-            lineRow = y;
+        if (d.pointAt(Pixel{7, y}) > 0) lineRow = y;
     ASSERT_GE(lineRow, 0);
     EXPECT_EQ(rowPattern(d, lineRow, 0, 18), std::string(18, '#'));
     for (int y = 14; y < 28; ++y)
-        EXPECT_EQ(d.pointAt(Pixel{8, y}), 0) << y; // ordinary letters keep a blank ninth column
+        EXPECT_EQ(d.pointAt(Pixel{8, y}), 0) << y;     // ordinary letters keep a blank ninth column
     EXPECT_EQ(d.readBackText()[0].substr(0, 6), "──"); // three bytes each in UTF-8
     // Row 25 is cut to 12 of its 14 pixel rows, and still reads back.
     d.writeText(Cell{25, 1}, "Yagi 12");
     EXPECT_EQ(d.readBackText()[24].substr(0, 7), "Yagi 12");
 }
 
-TEST(DisplayText, InverseVideoAndUnrecognisableCells)
-{
+TEST(DisplayText, InverseVideoAndUnrecognisableCells) {
     Display d;
     d.setMode(VideoMode::Text25);
     d.setColour(0);
@@ -401,8 +377,7 @@ TEST(DisplayText, InverseVideoAndUnrecognisableCells)
     EXPECT_EQ(d.readBackText()[0].substr(0, 8), "Menu o  ");
 }
 
-TEST(DisplayText, ClosedBoxLeavesNoTrace)
-{
+TEST(DisplayText, ClosedBoxLeavesNoTrace) {
     Display d = egaDisplay();
     d.writeText(Cell{10, 10}, "Under the box");
     const std::vector<std::string> before = d.readBackText();
@@ -418,8 +393,7 @@ TEST(DisplayText, ClosedBoxLeavesNoTrace)
     EXPECT_EQ(d.readBackText(), before);
 }
 
-TEST(DisplayText, ClearScreenHomesTheCursor)
-{
+TEST(DisplayText, ClearScreenHomesTheCursor) {
     Display d = egaDisplay();
     d.writeText(Cell{5, 5}, "x");
     d.clearScreen();
@@ -437,12 +411,14 @@ namespace {
 // The characters the screens are made of read back as themselves in every
 // cell size (the fonts fold double box lines onto single ones, and the 8-line
 // font draws some Greek letters as box corners; the generated table repairs both).
-TEST(DisplayText, ScreenCharactersAreToldApartInEveryCellSize)
-{
+TEST(DisplayText, ScreenCharactersAreToldApartInEveryCellSize) {
     std::vector<int> codes;
-    for (int c = 0x21; c < 0x7F; ++c) codes.push_back(c);
-    for (int c = 0xB3; c <= 0xDA; ++c) codes.push_back(c);
-    for (int c : {24, 25, 26, 27, 175, 248, 234, 230, 196, 0xE2, 0xE1, 0xE0}) codes.push_back(c);
+    for (int c = 0x21; c < 0x7F; ++c)
+        codes.push_back(c);
+    for (int c = 0xB3; c <= 0xDA; ++c)
+        codes.push_back(c);
+    for (int c : {24, 25, 26, 27, 175, 248, 234, 230, 196, 0xE2, 0xE1, 0xE0})
+        codes.push_back(c);
     for (VideoMode mode : {VideoMode::Ega, VideoMode::Hercules, VideoMode::Cga}) {
         SCOPED_TRACE(static_cast<int>(mode));
         Display d;
@@ -458,7 +434,9 @@ TEST(DisplayText, ScreenCharactersAreToldApartInEveryCellSize)
             const std::string& line = lines[i / 80];
             std::size_t at = 0;
             for (std::size_t n = 0; n < i % 80; ++n)
-                do ++at; while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80);
+                do
+                    ++at;
+                while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80);
             const std::string want = cp437ToUtf8(static_cast<std::uint8_t>(codes[i]));
             EXPECT_EQ(line.substr(at, want.size()), want) << "code " << codes[i];
         }

@@ -15,33 +15,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-RawKey ext(int scan) { return RawKey{'\0', static_cast<char>(scan)}; }
-RawKey ch(int c) { return RawKey(1, static_cast<char>(c)); }
+RawKey ext(int scan) {
+    return RawKey{'\0', static_cast<char>(scan)};
+}
+RawKey ch(int c) {
+    return RawKey(1, static_cast<char>(c));
+}
 
-std::vector<RawKey> keysOf(std::string_view script)
-{
+std::vector<RawKey> keysOf(std::string_view script) {
     std::vector<RawKey> keys;
     for (const ScriptItem& item : parseKeyScript(script))
-        if (item.kind == ScriptItem::Kind::Key)
-            keys.push_back(item.key);
+        if (item.kind == ScriptItem::Kind::Key) keys.push_back(item.key);
     return keys;
 }
 
-TEST(KeyScript, NamedKeys)
-{
+TEST(KeyScript, NamedKeys) {
     struct Case {
         const char* script;
         RawKey key;
     };
     const Case cases[] = {
-        {"{Enter}", ch(13)},   {"{Esc}", ch(27)},      {"{Tab}", ch(9)},      {"{Bksp}", ch(8)},
-        {"{Space}", ch(32)},   {"{^Enter}", ch(10)},   {"{Up}", ext(72)},     {"{Down}", ext(80)},
-        {"{Left}", ext(75)},   {"{Right}", ext(77)},   {"{Home}", ext(71)},   {"{End}", ext(79)},
-        {"{PgUp}", ext(73)},   {"{PgDn}", ext(81)},    {"{Ins}", ext(82)},    {"{Del}", ext(83)},
-        {"{F1}", ext(59)},     {"{F5}", ext(63)},      {"{F10}", ext(68)},    {"{^Left}", ext(115)},
-        {"{^Right}", ext(116)}, {"{^A}", ch(1)},       {"{^z}", ch(26)},      {"{~A}", ext(30)},
-        {"{~q}", ext(16)},     {"{~M}", ext(50)},      {"{~1}", ext(120)},    {"{{}", ch('{')},
-        {"{enter}", ch(13)},   {"}", ch('}')},         {"\xC2\xB5", ch(230)}, {"\xE2\x95\x90", ch(0xCD)},
+        {"{Enter}", ch(13)},    {"{Esc}", ch(27)},    {"{Tab}", ch(9)},      {"{Bksp}", ch(8)},
+        {"{Space}", ch(32)},    {"{^Enter}", ch(10)}, {"{Up}", ext(72)},     {"{Down}", ext(80)},
+        {"{Left}", ext(75)},    {"{Right}", ext(77)}, {"{Home}", ext(71)},   {"{End}", ext(79)},
+        {"{PgUp}", ext(73)},    {"{PgDn}", ext(81)},  {"{Ins}", ext(82)},    {"{Del}", ext(83)},
+        {"{F1}", ext(59)},      {"{F5}", ext(63)},    {"{F10}", ext(68)},    {"{^Left}", ext(115)},
+        {"{^Right}", ext(116)}, {"{^A}", ch(1)},      {"{^z}", ch(26)},      {"{~A}", ext(30)},
+        {"{~q}", ext(16)},      {"{~M}", ext(50)},    {"{~1}", ext(120)},    {"{{}", ch('{')},
+        {"{enter}", ch(13)},    {"}", ch('}')},       {"\xC2\xB5", ch(230)}, {"\xE2\x95\x90", ch(0xCD)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -49,16 +50,24 @@ TEST(KeyScript, NamedKeys)
     }
 }
 
-TEST(KeyScript, BadScriptsAreRefusedWithTheirItem)
-{
+TEST(KeyScript, BadScriptsAreRefusedWithTheirItem) {
     struct Case {
         const char* script;
         const char* mentions;
     };
     const Case cases[] = {
-        {"ab{Foo}cd", "{Foo}"}, {"{F11}", "{F11}"},      {"{^1}", "{^1}"},    {"{~}", "{~}"},
-        {"{Enter", "\"{\""},    {"{Idle}", "{Idle}"},    {"{Idle x}", "{Idle x}"}, {"{Idle -2}", "{Idle -2}"},
-        {"{Dump}", "{Dump}"},   {"{Dump a/b}", "{Dump a/b}"}, {"{}", "{}"},   {"\xE2\x82\xAC", "not a key"},
+        {"ab{Foo}cd", "{Foo}"},
+        {"{F11}", "{F11}"},
+        {"{^1}", "{^1}"},
+        {"{~}", "{~}"},
+        {"{Enter", "\"{\""},
+        {"{Idle}", "{Idle}"},
+        {"{Idle x}", "{Idle x}"},
+        {"{Idle -2}", "{Idle -2}"},
+        {"{Dump}", "{Dump}"},
+        {"{Dump a/b}", "{Dump a/b}"},
+        {"{}", "{}"},
+        {"\xE2\x82\xAC", "not a key"},
         {"\xFF", "not a key"},
     };
     for (const Case& c : cases) {
@@ -72,8 +81,7 @@ TEST(KeyScript, BadScriptsAreRefusedWithTheirItem)
     }
 }
 
-TEST(KeyScript, PlainTextDumpsAndIdles)
-{
+TEST(KeyScript, PlainTextDumpsAndIdles) {
     const auto items = parseKeyScript("aB {Dump first}\n{Idle 3}z\r\n");
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(items[0].key, ch('a'));
@@ -86,8 +94,7 @@ TEST(KeyScript, PlainTextDumpsAndIdles)
     EXPECT_EQ(items[5].key, ch('z'));
 }
 
-TEST(HeadlessKeys, IdleHoldsBackNonBlockingReadsOnly)
-{
+TEST(HeadlessKeys, IdleHoldsBackNonBlockingReadsOnly) {
     HeadlessPlatform p("a{Idle 2}b{Idle 5}c");
     EXPECT_EQ(p.pollKey(), ch('a'));
     EXPECT_EQ(p.pollKey(), RawKey{});
@@ -101,27 +108,23 @@ TEST(HeadlessKeys, IdleHoldsBackNonBlockingReadsOnly)
 }
 
 class DumpDir : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         std::string templ = (fs::temp_directory_path() / "qv_dump_XXXXXX").string();
         dir = mkdtemp(templ.data());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    std::string read(const std::string& name) const
-    {
+    std::string read(const std::string& name) const {
         std::ifstream in(dir / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     fs::path dir;
 };
 
-TEST_F(DumpDir, DumpsAtTheirPlaceAndAtShutdown)
-{
+TEST_F(DumpDir, DumpsAtTheirPlaceAndAtShutdown) {
     const std::string prefix = (dir / "run").string();
     HeadlessPlatform p("x{Dump menu}y{Dump last}", ScriptEnd::Throw, Adapter::Ega, prefix);
     ASSERT_TRUE(p.enterMode(VideoMode::Ega));
@@ -156,8 +159,7 @@ TEST_F(DumpDir, DumpsAtTheirPlaceAndAtShutdown)
     EXPECT_EQ(read("run-last.txt"), final); // a dump after the last key is taken at the end
 }
 
-TEST_F(DumpDir, EndOfScriptWritesTheDumpAndExitsWithStatus3)
-{
+TEST_F(DumpDir, EndOfScriptWritesTheDumpAndExitsWithStatus3) {
     const std::string prefix = (dir / "end").string();
     EXPECT_EXIT(
         {
@@ -170,8 +172,7 @@ TEST_F(DumpDir, EndOfScriptWritesTheDumpAndExitsWithStatus3)
     EXPECT_EQ(read("end.txt").substr(80 + 1 + 2, 11), "last screen");
 }
 
-TEST_F(DumpDir, BadScriptFromTheEnvironmentExitsWithStatus2)
-{
+TEST_F(DumpDir, BadScriptFromTheEnvironmentExitsWithStatus2) {
     EXPECT_EXIT(
         {
             ::setenv("QV_KEYS", "ok{Nonsense}", 1);
@@ -186,8 +187,7 @@ TEST_F(DumpDir, BadScriptFromTheEnvironmentExitsWithStatus2)
         ::testing::ExitedWithCode(2), "cannot read the key script file");
 }
 
-TEST_F(DumpDir, ScriptFromAFile)
-{
+TEST_F(DumpDir, ScriptFromAFile) {
     const fs::path keys = dir / "keys";
     std::ofstream(keys) << "ab\n{F2}\n";
     ::setenv("QV_KEYS", ("@" + keys.string()).c_str(), 1);

@@ -1,9 +1,9 @@
 // The machine services: adapters and modes, environment, files with DOS
 // wildcards and case-blind names, atomic writes, and the printer spool.
 
-#include "support/working_directory.h"
-#include "platform/headless/headless_platform.h"
 #include "base/errors.h"
+#include "platform/headless/headless_platform.h"
+#include "support/working_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -19,30 +19,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-void touch(const std::string& path, const std::string& text = "x")
-{
+void touch(const std::string& path, const std::string& text = "x") {
     std::ofstream(path) << text;
 }
 
-std::string slurp(const std::string& path)
-{
+std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(PlatformAdapter, ModesEachAdapterCanEnter)
-{
+TEST(PlatformAdapter, ModesEachAdapterCanEnter) {
     struct Case {
         Adapter adapter;
         int bios;
         bool ega, hercules, egaMono, cga;
     };
     const Case cases[] = {
-        {Adapter::Ega, 3, true, false, true, true},
-        {Adapter::Hercules, 7, false, true, false, false},
-        {Adapter::EgaMono, 7, false, false, true, false},
-        {Adapter::Cga, 3, false, false, false, true},
+        {Adapter::Ega, 3, true, false, true, true},       {Adapter::Hercules, 7, false, true, false, false},
+        {Adapter::EgaMono, 7, false, false, true, false}, {Adapter::Cga, 3, false, false, false, true},
         {Adapter::None, 3, false, false, false, false},
     };
     for (const Case& c : cases) {
@@ -58,8 +52,7 @@ TEST(PlatformAdapter, ModesEachAdapterCanEnter)
     }
 }
 
-TEST(PlatformAdapter, FailedModeChangeKeepsTheScreen)
-{
+TEST(PlatformAdapter, FailedModeChangeKeepsTheScreen) {
     HeadlessPlatform p("", ScriptEnd::Throw, Adapter::Cga);
     ASSERT_TRUE(p.enterMode(VideoMode::Cga));
     p.display().writeText(Cell{1, 1}, "kept");
@@ -68,8 +61,7 @@ TEST(PlatformAdapter, FailedModeChangeKeepsTheScreen)
     EXPECT_EQ(p.display().readBackText()[0].substr(0, 4), "kept");
 }
 
-TEST(PlatformClock, TicksFollowTheTimeOfDay)
-{
+TEST(PlatformClock, TicksFollowTheTimeOfDay) {
     HeadlessPlatform p("");
     const double t = p.timeOfDaySeconds();
     const auto ticks = p.ticks();
@@ -79,8 +71,7 @@ TEST(PlatformClock, TicksFollowTheTimeOfDay)
     EXPECT_TRUE(std::fabs(static_cast<double>(ticks) - expected) <= 2.0 || ticks < 5);
 }
 
-TEST(PlatformEnvironment, OwnSettingsShadowTheProcessEnvironment)
-{
+TEST(PlatformEnvironment, OwnSettingsShadowTheProcessEnvironment) {
     ::setenv("QV_TEST_SETTING", "from process", 1);
     HeadlessPlatform p("");
     EXPECT_EQ(p.getEnv("QV_TEST_SETTING"), "from process");
@@ -92,10 +83,10 @@ TEST(PlatformEnvironment, OwnSettingsShadowTheProcessEnvironment)
     ::unsetenv("QV_TEST_SETTING");
 }
 
-TEST(PlatformFiles, WildcardListingIsCaseBlindAndSorted)
-{
+TEST(PlatformFiles, WildcardListingIsCaseBlindAndSorted) {
     test::WorkingDirectory dir{"qv_platform"};
-    for (const char* name : {"beam.yag", "ARRAY.YAG", "c.Yag", "notes.txt", "beam.yag.bak", "x.yagi", "NOEXT"})
+    for (const char* name :
+         {"beam.yag", "ARRAY.YAG", "c.Yag", "notes.txt", "beam.yag.bak", "x.yagi", "NOEXT"})
         touch(dir.file(name));
     fs::create_directory(dir.path() / "sub.yag"); // directories are not files
     struct Case {
@@ -118,8 +109,7 @@ TEST(PlatformFiles, WildcardListingIsCaseBlindAndSorted)
     EXPECT_TRUE(Platform::listDirectory(dir.file("missing"), "*.*").empty());
 }
 
-TEST(PlatformFiles, NamesResolveWithoutRegardToCaseAndBackslashes)
-{
+TEST(PlatformFiles, NamesResolveWithoutRegardToCaseAndBackslashes) {
     test::WorkingDirectory dir{"qv_platform"};
     fs::create_directory(dir.path() / "Designs");
     touch(dir.file("Designs/beam.yag"), "BEAM");
@@ -135,8 +125,7 @@ TEST(PlatformFiles, NamesResolveWithoutRegardToCaseAndBackslashes)
     EXPECT_EQ(Platform::currentDirectory(), fs::current_path().string() + "/");
 }
 
-TEST(PlatformFiles, AtomicWriteReplacesWholeFilesAndLeavesNoTemporary)
-{
+TEST(PlatformFiles, AtomicWriteReplacesWholeFilesAndLeavesNoTemporary) {
     test::WorkingDirectory dir{"qv_platform"};
     const std::string path = dir.file("OUT.YAG");
     Platform::writeFileAtomic(path, "first version\n");
@@ -150,8 +139,7 @@ TEST(PlatformFiles, AtomicWriteReplacesWholeFilesAndLeavesNoTemporary)
     EXPECT_NE(fs::status(path).permissions() & fs::perms::group_read, fs::perms::none);
 }
 
-TEST(PlatformFiles, FailuresRaiseTheConditionOfTheSystemError)
-{
+TEST(PlatformFiles, FailuresRaiseTheConditionOfTheSystemError) {
     test::WorkingDirectory dir{"qv_platform"};
     try {
         Platform::writeFileAtomic(dir.file("no/such/dir/OUT.YAG"), "x");
@@ -172,8 +160,7 @@ TEST(PlatformFiles, FailuresRaiseTheConditionOfTheSystemError)
 
 // A name that is a device or a pipe is written to, never replaced: a file
 // renamed over it would take the place of the device node.
-TEST(PlatformFiles, AtomicWriteToAPipeOrDirectoryLeavesItInPlace)
-{
+TEST(PlatformFiles, AtomicWriteToAPipeOrDirectoryLeavesItInPlace) {
     test::WorkingDirectory dir{"qv_platform"};
     const std::string pipe = dir.file("PIPE.YAG");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -191,16 +178,14 @@ TEST(PlatformFiles, AtomicWriteToAPipeOrDirectoryLeavesItInPlace)
     EXPECT_TRUE(fs::is_directory(sub));
 }
 
-TEST(PlatformFiles, AppendKeepsWhatWasThere)
-{
+TEST(PlatformFiles, AppendKeepsWhatWasThere) {
     test::WorkingDirectory dir{"qv_platform"};
     Platform::appendFile(dir.file("log"), "one ");
     Platform::appendFile(dir.file("log"), std::string("two\0three", 9));
     EXPECT_EQ(slurp(dir.file("log")), std::string("one two\0three", 13));
 }
 
-TEST(PlatformPrinter, PortsSpoolIntoFilesUnchanged)
-{
+TEST(PlatformPrinter, PortsSpoolIntoFilesUnchanged) {
     test::WorkingDirectory dir{"qv_platform"};
     HeadlessPlatform p("");
     const std::string bytes("\x1B@\r\n\x00\xFF", 6);
@@ -217,8 +202,7 @@ TEST(PlatformPrinter, PortsSpoolIntoFilesUnchanged)
     EXPECT_FALSE(fs::exists(dir.path() / "LPT2.PRN"));
 }
 
-TEST(PlatformPrinter, UnwritablePortIsUnavailable)
-{
+TEST(PlatformPrinter, UnwritablePortIsUnavailable) {
     test::WorkingDirectory dir{"qv_platform"};
     HeadlessPlatform p("");
     p.setEnv("QV_LPT1", dir.file("no/such/dir/printer"));

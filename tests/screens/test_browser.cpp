@@ -3,8 +3,8 @@
 
 #include "screens/browser.h"
 
-#include "platform/platform.h"
 #include "app/app.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,7 @@
 namespace qv {
 namespace {
 
-TEST(BrowserGrid, StartsInTheMiddleOfTheGrid)
-{
+TEST(BrowserGrid, StartsInTheMiddleOfTheGrid) {
     // 20 entries: 3 rows per column, 7 columns; the middle column is 3.
     EXPECT_EQ(gridRows(20), 3);
     EXPECT_EQ(gridStart(20), 3 * 3 + 2);
@@ -26,8 +25,7 @@ TEST(BrowserGrid, StartsInTheMiddleOfTheGrid)
     EXPECT_EQ(gridStart(5), 3); // one row: the middle of five entries
 }
 
-TEST(BrowserGrid, MovesTable)
-{
+TEST(BrowserGrid, MovesTable) {
     // 20 entries in 3 rows: columns 1-3, 4-6, ..., 19-20.
     struct Case {
         int from;
@@ -35,12 +33,12 @@ TEST(BrowserGrid, MovesTable)
         int to;
     };
     const Case cases[] = {
-        {5, GridMove::Up, 4},     {4, GridMove::Up, 3},       {1, GridMove::Up, 1},
-        {3, GridMove::Down, 4},   {20, GridMove::Down, 20},   {5, GridMove::Right, 8},
-        {20, GridMove::Right, 2}, {18, GridMove::Right, 3},   {3, GridMove::Left, 18},
-        {2, GridMove::Left, 20},  {5, GridMove::Home, 4},     {4, GridMove::Home, 6},
-        {19, GridMove::Home, 20}, {5, GridMove::End, 6},      {6, GridMove::End, 4},
-        {19, GridMove::End, 20},  {20, GridMove::End, 19},    {11, GridMove::First, 1},
+        {5, GridMove::Up, 4},     {4, GridMove::Up, 3},     {1, GridMove::Up, 1},
+        {3, GridMove::Down, 4},   {20, GridMove::Down, 20}, {5, GridMove::Right, 8},
+        {20, GridMove::Right, 2}, {18, GridMove::Right, 3}, {3, GridMove::Left, 18},
+        {2, GridMove::Left, 20},  {5, GridMove::Home, 4},   {4, GridMove::Home, 6},
+        {19, GridMove::Home, 20}, {5, GridMove::End, 6},    {6, GridMove::End, 4},
+        {19, GridMove::End, 20},  {20, GridMove::End, 19},  {11, GridMove::First, 1},
         {11, GridMove::Last, 20},
     };
     for (const Case& c : cases) {
@@ -49,8 +47,7 @@ TEST(BrowserGrid, MovesTable)
     }
 }
 
-TEST(BrowserGrid, DirectoryLabels)
-{
+TEST(BrowserGrid, DirectoryLabels) {
     EXPECT_EQ(directoryLabel("/ant/"), "/ant");
     EXPECT_EQ(directoryLabel("C:\\YAGI\\"), "C:\\YAGI");
     EXPECT_EQ(directoryLabel("/home/user/antennas/"), "antennas");
@@ -60,14 +57,12 @@ TEST(BrowserGrid, DirectoryLabels)
 }
 
 class ScriptedPlatform : public Platform {
-public:
+  public:
     explicit ScriptedPlatform(std::deque<RawKey> keys) : Platform(Adapter::Ega), m_keys(std::move(keys)) {}
     RawKey pollKey() override { return {}; }
-    RawKey waitForKey() override
-    {
+    RawKey waitForKey() override {
         rowsSeen = display().textRows();
-        if (m_keys.empty())
-            throw std::runtime_error("key script ended");
+        if (m_keys.empty()) throw std::runtime_error("key script ended");
         RawKey k = m_keys.front();
         m_keys.pop_front();
         return k;
@@ -75,20 +70,21 @@ public:
     void bell() override {}
     int rowsSeen = 0;
 
-private:
+  private:
     std::deque<RawKey> m_keys;
 };
 
-RawKey ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+RawKey ext(int scan) {
+    return std::string{'\0', static_cast<char>(scan)};
+}
 const RawKey kUp = ext(72), kDown = ext(80), kPgUp = ext(73), kPgDn = ext(81), kRight = ext(77);
 
 class BrowserSession : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path dir;
     std::filesystem::path other;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         namespace fs = std::filesystem;
         dir = fs::temp_directory_path() / ("qv_browse_" + std::to_string(::getpid()));
         other = dir / "moredirs";
@@ -103,8 +99,7 @@ protected:
     std::string dirPath() const { return dir.string() + "/"; }
 
     // Runs the browser over the two directories with a key script.
-    BrowseResult browse(std::deque<RawKey> keys, const std::string& commandLine = "")
-    {
+    BrowseResult browse(std::deque<RawKey> keys, const std::string& commandLine = "") {
         ScriptedPlatform platform(std::move(keys));
         App app(platform);
         platform.setEnv("YAG", dirPath() + " " + other.string());
@@ -112,8 +107,7 @@ protected:
     }
 };
 
-TEST_F(BrowserSession, ListsFilesThenDirectoriesThenOther)
-{
+TEST_F(BrowserSession, ListsFilesThenDirectoriesThenOther) {
     ScriptedPlatform platform({"\x1b"});
     App app(platform);
     platform.setEnv("YAG", dirPath() + " " + other.string());
@@ -127,8 +121,7 @@ TEST_F(BrowserSession, ListsFilesThenDirectoriesThenOther)
     EXPECT_NE(text[24].find("PartialFilename Enter Esc"), std::string::npos);
 }
 
-TEST_F(BrowserSession, KeysPickFiles)
-{
+TEST_F(BrowserSession, KeysPickFiles) {
     struct Case {
         const char* what;
         std::deque<RawKey> keys;
@@ -158,8 +151,7 @@ TEST_F(BrowserSession, KeysPickFiles)
     }
 }
 
-TEST_F(BrowserSession, CommandLineFindsAFileWithoutTheBrowser)
-{
+TEST_F(BrowserSession, CommandLineFindsAFileWithoutTheBrowser) {
     // No keys: showing the browser would end the script.
     BrowseResult r = browse({}, "far");
     EXPECT_EQ(r.name, "FAR");
@@ -172,8 +164,7 @@ TEST_F(BrowserSession, CommandLineFindsAFileWithoutTheBrowser)
     EXPECT_TRUE(r.name.empty());
 }
 
-TEST_F(BrowserSession, ManyFilesUseTheFortyThreeLineScreen)
-{
+TEST_F(BrowserSession, ManyFilesUseTheFortyThreeLineScreen) {
     // 400 files: 350 are read, and with the directory and "Other" 352 entries
     // exceed the 351 of the EGA list, so one more file is dropped.
     for (int i = 0; i < 400; ++i)

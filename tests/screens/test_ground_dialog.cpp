@@ -12,8 +12,7 @@
 namespace qv {
 namespace {
 
-TEST(GroundRules, KeepTheFieldsConsistent)
-{
+TEST(GroundRules, KeepTheFieldsConsistent) {
     struct Case {
         const char* what;
         GroundFields before;
@@ -47,8 +46,7 @@ TEST(GroundRules, KeepTheFieldsConsistent)
     }
 }
 
-TEST(GroundDialog, LeavesTheSettingsInTheDesign)
-{
+TEST(GroundDialog, LeavesTheSettingsInTheDesign) {
     struct Case {
         const char* keys;
         GroundMode mode;
@@ -69,15 +67,15 @@ TEST(GroundDialog, LeavesTheSettingsInTheDesign)
         app.loop.recomputeNeeded = false;
         groundDialog(app);
         EXPECT_EQ(app.design.ground.mode, c.mode);
-        EXPECT_TRUE(std::fabs(app.design.ground.distance * app.units.largePerMetre - c.distanceFeet) <= 1e-3f);
+        EXPECT_TRUE(std::fabs(app.design.ground.distance * app.units.largePerMetre - c.distanceFeet) <=
+                    1e-3f);
         EXPECT_EQ(app.analysis.elevationAngle, c.elevation);
         EXPECT_EQ(app.loop.recomputeNeeded, c.recompute);
         EXPECT_EQ(app.ui.popupLevel, 0);
     }
 }
 
-TEST(GroundDialog, HeightZeroThenHeightAgainRestoresTheElevation)
-{
+TEST(GroundDialog, HeightZeroThenHeightAgainRestoresTheElevation) {
     // Each opening starts on the field the last one ended on.
     testing::UiHarness ui("40{Enter}30{Enter}{Esc}{Down}0{Enter}{Esc}{Up}20{Enter}{Esc}");
     App& app = *ui.app;

@@ -151,7 +151,7 @@ TEST(DualDrivenOptions, ChoicesAreStoredAndTheItemIsRemembered) {
     MatchScreen s("{Left}{Down}{Esc}{Left}{Esc}");
     s.app.design.dualDriven = true;
     s.app.dualOptions = DualDrivenOptions{}; // both No
-    EXPECT_TRUE(s.run());                   // the Match command opens the options
+    EXPECT_TRUE(s.run());                    // the Match command opens the options
     EXPECT_EQ(s.app.dualOptions.variableSpacing, 1);
     EXPECT_EQ(s.app.dualOptions.optimisePhasingZ, 0);
     // The next opening starts on the second item.

@@ -6,8 +6,8 @@
 #include "screens/results_panel.h"
 
 #include "analysis/analysis.h"
-#include "platform/platform.h"
 #include "app/app.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -16,25 +16,18 @@
 namespace qv {
 namespace {
 
-
-TEST(ResultsPanel, FigurePictures)
-{
+TEST(ResultsPanel, FigurePictures) {
     struct Case {
         FigureLine line;
         int offset;
         const char* text;
     };
     const Case cases[] = {
-        {frequencyLine(14.175), 1, " 14.175 MHz"},
-        {frequencyLine(1296.0), 0, "1296.000 MHz"},
-        {gainLine(7.234, "dBd"), 2, " 7.23 dBd"},
-        {gainLine(-12.0, "dBi"), 1, "-12.00 dBi"},
-        {frontToBackLine(23.456), 3, "23.46 dB"},
-        {frontToBackLine(-10.5), 2, "-10.50 db"},
-        {impedanceLine(35.1, -17.0), 2, "35.1-j17.0"},
-        {impedanceLine(35.1, 170.4), 2, "35.1+j170"},
-        {impedanceLine(150.0, -20.0), 3, "150-j20"},
-        {impedanceLine(150.0, 220.0), 3, "150+j220"},
+        {frequencyLine(14.175), 1, " 14.175 MHz"},     {frequencyLine(1296.0), 0, "1296.000 MHz"},
+        {gainLine(7.234, "dBd"), 2, " 7.23 dBd"},      {gainLine(-12.0, "dBi"), 1, "-12.00 dBi"},
+        {frontToBackLine(23.456), 3, "23.46 dB"},      {frontToBackLine(-10.5), 2, "-10.50 db"},
+        {impedanceLine(35.1, -17.0), 2, "35.1-j17.0"}, {impedanceLine(35.1, 170.4), 2, "35.1+j170"},
+        {impedanceLine(150.0, -20.0), 3, "150-j20"},   {impedanceLine(150.0, 220.0), 3, "150+j220"},
         {impedanceLine(50.0, 0.0), 2, "50.0+j 0.0"},
     };
     for (const Case& c : cases) {
@@ -44,8 +37,7 @@ TEST(ResultsPanel, FigurePictures)
     }
 }
 
-TEST(ResultsPanel, SketchRadiusScales)
-{
+TEST(ResultsPanel, SketchRadiusScales) {
     EXPECT_TRUE(std::fabs(sketchRadius(10.0, PolarScale::Logarithmic) - std::pow(0.89, 5.0)) <= 1e-12);
     EXPECT_TRUE(std::fabs(sketchRadius(10.0, PolarScale::Linear) - 0.8) <= 1e-12);
     EXPECT_TRUE(std::fabs(sketchRadius(0.0, PolarScale::Logarithmic) - 1.0) <= 1e-12);
@@ -53,17 +45,17 @@ TEST(ResultsPanel, SketchRadiusScales)
 }
 
 class PanelTest : public ::testing::Test {
-protected:
+  protected:
     HeadlessPlatform platform;
     App app{platform};
 
-    void SetUp() override
-    {
+    void SetUp() override {
         platform.enterMode(VideoMode::Ega);
         app.design.elementCount = 3;
         for (int e = 1; e <= 3; ++e) {
             app.design.elements[static_cast<std::size_t>(e)].position = 2.5f * static_cast<float>(e - 1);
-            app.design.elements[static_cast<std::size_t>(e)].halfLength = 5.4f - 0.3f * static_cast<float>(e - 1);
+            app.design.elements[static_cast<std::size_t>(e)].halfLength =
+                5.4f - 0.3f * static_cast<float>(e - 1);
         }
         app.design.band.mid = 14.0f;
         app.design.band.match = 14.0f;
@@ -83,18 +75,17 @@ protected:
     std::string row(int r) { return app.display().readBackText()[static_cast<std::size_t>(r - 1)]; }
 };
 
-TEST_F(PanelTest, ShownFrontToBackByMeasure)
-{
+TEST_F(PanelTest, ShownFrontToBackByMeasure) {
     app.tradeoffs.fbRegion = 18;
     app.options.backlobeMeasure = BacklobeMeasure::Average; // Average: the stored figure
     EXPECT_FLOAT_EQ(static_cast<float>(shownFrontToBack(app, 2)), 14.0f);
-    app.options.backlobeMeasure = BacklobeMeasure::Peak; // Peak: against the largest rear sample, direction 18
+    app.options.backlobeMeasure =
+        BacklobeMeasure::Peak; // Peak: against the largest rear sample, direction 18
     const double expect = 9.22 - (9.22 - 0.5 * 18);
     EXPECT_TRUE(std::fabs(shownFrontToBack(app, 2) - expect) <= 1e-3);
 }
 
-TEST_F(PanelTest, ReferenceCurves)
-{
+TEST_F(PanelTest, ReferenceCurves) {
     // Boom 5 m at 14 MHz: 0.2335 wavelengths.
     const double boom = 5.0 * 14.0 / 299.8;
     const double gain = 9.22 - 2.15;
@@ -114,8 +105,7 @@ TEST_F(PanelTest, ReferenceCurves)
     }
 }
 
-TEST_F(PanelTest, SingleFrequencyShowsTheMidColumnOnly)
-{
+TEST_F(PanelTest, SingleFrequencyShowsTheMidColumnOnly) {
     app.env.fom = ReferenceCurve::Off;
     drawResults(app);
     EXPECT_EQ(row(5).substr(34, 11), " 14.000 MHz");
@@ -126,8 +116,7 @@ TEST_F(PanelTest, SingleFrequencyShowsTheMidColumnOnly)
     EXPECT_EQ(row(5).substr(50), std::string(30, ' '));    // no High column
 }
 
-TEST_F(PanelTest, BandDesignShowsThreeColumnsAndGroundElevation)
-{
+TEST_F(PanelTest, BandDesignShowsThreeColumnsAndGroundElevation) {
     app.design.band.low = 13.9f;
     app.design.band.high = 14.3f;
     app.env.dBi = true;
@@ -147,8 +136,7 @@ TEST_F(PanelTest, BandDesignShowsThreeColumnsAndGroundElevation)
                            std::string(12, ' '));
 }
 
-TEST_F(PanelTest, SketchesAndAntennaUseTheirColours)
-{
+TEST_F(PanelTest, SketchesAndAntennaUseTheirColours) {
     drawSketches(mainPanel(app));
     drawAntenna(mainPanel(app));
     const Display& d = app.display();
@@ -162,28 +150,27 @@ TEST_F(PanelTest, SketchesAndAntennaUseTheirColours)
     EXPECT_GT(antenna, 100);
     // The reflector is 100 rows tall (scaled) around the centre line, at the
     // left of the boom, which is centred on the screen.
-    const int x = static_cast<int>(std::lround((0.0 - app.loop.view.worldLeft) / app.loop.view.metresPerColumn));
+    const int x =
+        static_cast<int>(std::lround((0.0 - app.loop.view.worldLeft) / app.loop.view.metresPerColumn));
     EXPECT_EQ(d.pointAt(Pixel{x, app.loop.view.centreRow}), 7);
-    EXPECT_TRUE(std::abs(x - (320 - static_cast<int>(std::lround(2.5 / app.loop.view.metresPerColumn)))) <= 1);
+    EXPECT_TRUE(std::abs(x - (320 - static_cast<int>(std::lround(2.5 / app.loop.view.metresPerColumn)))) <=
+                1);
 }
 
 // Rows of the draw page that hold a pixel of the attribute.
-std::pair<int, int> rowsWith(const Display& d, int attribute)
-{
+std::pair<int, int> rowsWith(const Display& d, int attribute) {
     int first = -1, last = -1;
     for (int y = 0; y < d.height(); ++y)
         for (int x = 0; x < d.width(); ++x)
             if (d.pointAt(Pixel{x, y}) == attribute) {
-                if (first < 0)
-                    first = y;
+                if (first < 0) first = y;
                 last = y;
                 break;
             }
     return {first, last};
 }
 
-TEST_F(PanelTest, ElevationSketchStaysAboveTheGround)
-{
+TEST_F(PanelTest, ElevationSketchStaysAboveTheGround) {
     drawSketches(mainPanel(app));
     const auto [azimuthTop, azimuthBottom] = rowsWith(app.display(), 1);
     app.display().clearScreen();
@@ -195,11 +182,10 @@ TEST_F(PanelTest, ElevationSketchStaysAboveTheGround)
     EXPECT_TRUE(bottom <= groundRow + 1) << bottom;
     EXPECT_TRUE(top >= 0);
     EXPECT_GT(azimuthBottom, groundRow + 20); // the azimuth outline reaches below it
-    EXPECT_EQ(azimuthTop, 0);                  // and touches the top with the forward lobe
+    EXPECT_EQ(azimuthTop, 0);                 // and touches the top with the forward lobe
 }
 
-TEST_F(PanelTest, RearRegionIsMarked)
-{
+TEST_F(PanelTest, RearRegionIsMarked) {
     drawSketches(mainPanel(app));
     app.tradeoffs.fbRegion = 18;
     drawRearRegion(mainPanel(app));
@@ -212,8 +198,7 @@ TEST_F(PanelTest, RearRegionIsMarked)
     EXPECT_GT(rowsWith(app.display(), 1).first, -1); // the front half stays in colour 1
 }
 
-TEST_F(PanelTest, GammaRodStandsBesideTheDrivenElement)
-{
+TEST_F(PanelTest, GammaRodStandsBesideTheDrivenElement) {
     app.match.type = MatchType::Gamma;
     app.match.rodLength[2] = 0.5f;
     drawAntenna(mainPanel(app));

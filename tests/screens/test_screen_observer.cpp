@@ -19,7 +19,7 @@ using fixture::Quality;
 using fixture::YagiRecipe;
 
 class SearchTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<HeadlessPlatform> platformOwner = std::make_unique<HeadlessPlatform>("");
     HeadlessPlatform& platform = *platformOwner;
     std::unique_ptr<App> appOwner = std::make_unique<App>(platform);
@@ -79,7 +79,8 @@ TEST(SearchHeadless, IdleThenAKeyStopsWithTheSnapshotDesign) {
     EXPECT_EQ(platform.keysLeft(), 1u);
     const DesignSnapshot& s = app.snapshot;
     for (int e = 1; e <= app.design.elementCount; ++e) {
-        EXPECT_EQ(app.design.elements[static_cast<std::size_t>(e)].position, s.position[static_cast<std::size_t>(e)]);
+        EXPECT_EQ(app.design.elements[static_cast<std::size_t>(e)].position,
+                  s.position[static_cast<std::size_t>(e)]);
         EXPECT_EQ(app.design.elements[static_cast<std::size_t>(e)].halfLength,
                   s.halfLength[static_cast<std::size_t>(e)]);
     }
@@ -147,7 +148,7 @@ TEST(SearchKeys, AKeyStopsTheSearchAndBecomesTheNextCommand) {
     };
     const Case cases[] = {
         {SearchActivity::Optimising, "g", 'z', KeyCheck::Stop, "g"},
-        {SearchActivity::Optimising, "z", 'z', KeyCheck::Stop, ""}, // the running command's own key
+        {SearchActivity::Optimising, "z", 'z', KeyCheck::Stop, ""},        // the running command's own key
         {SearchActivity::Optimising, "{Up}", 'z', KeyCheck::Continue, ""}, // Up scales the current profile
         {SearchActivity::MatchAdjusting, "{Up}", 'm', KeyCheck::Stop, std::string("\0H", 2)},
         {SearchActivity::Optimising, "", 'z', KeyCheck::Continue, ""}, // no key

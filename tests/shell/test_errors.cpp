@@ -1,11 +1,11 @@
 // Failure conditions, their messages and the fatal error handler.
 
-#include "design/design_file.h"
-#include "support/working_directory.h"
-#include "platform/headless/headless_platform.h"
 #include "app/app.h"
 #include "base/errors.h"
+#include "design/design_file.h"
+#include "platform/headless/headless_platform.h"
 #include "shell/fatal_error.h"
+#include "support/working_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -58,12 +58,12 @@ TEST(ErrorConditions, FromErrno) {
         ErrorCondition condition;
     };
     const Case cases[] = {
-        {ENOSPC, ErrorCondition::DiskFull},     {EMFILE, ErrorCondition::TooManyFiles},
-        {ENFILE, ErrorCondition::TooManyFiles}, {EIO, ErrorCondition::DiskError},
-        {ENXIO, ErrorCondition::DiskError},     {EACCES, ErrorCondition::FileCreation},
-        {EPERM, ErrorCondition::FileCreation},  {ENOENT, ErrorCondition::FileCreation},
+        {ENOSPC, ErrorCondition::DiskFull},      {EMFILE, ErrorCondition::TooManyFiles},
+        {ENFILE, ErrorCondition::TooManyFiles},  {EIO, ErrorCondition::DiskError},
+        {ENXIO, ErrorCondition::DiskError},      {EACCES, ErrorCondition::FileCreation},
+        {EPERM, ErrorCondition::FileCreation},   {ENOENT, ErrorCondition::FileCreation},
         {ENOTDIR, ErrorCondition::FileCreation}, {EROFS, ErrorCondition::FileCreation},
-        {ENOMEM, ErrorCondition::OutOfMemory},  {0, ErrorCondition::Internal},
+        {ENOMEM, ErrorCondition::OutOfMemory},   {0, ErrorCondition::Internal},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -96,7 +96,7 @@ TEST(ErrorConditions, RaiseCheckAndConvert) {
 
 // The handler in a directory of its own, where "OUT.YAG" can be looked at.
 class FatalErrorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { app.platform.enterMode(VideoMode::Ega); }
     void loadSmallDesign() {
         std::istringstream in("Test beam\r\n14.1 MHz\r\n2 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n");
@@ -154,7 +154,6 @@ TEST_F(FatalErrorTest, ABrokenDesignFileNeverReplacesTheLastGoodOutYag) {
     }
     EXPECT_EQ(outFile(), good);
 }
-
 
 } // namespace
 } // namespace qv

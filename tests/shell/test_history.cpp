@@ -4,8 +4,8 @@
 #include "platform/headless/headless_platform.h"
 #include "shell/history.h"
 
-#include "platform/platform.h"
 #include "app/app.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +15,24 @@
 namespace qv {
 namespace {
 
-
 class HistoryTest : public ::testing::Test {
-protected:
+  protected:
     HeadlessPlatform platform;
     App app{platform};
 
-    void SetUp() override
-    {
+    void SetUp() override {
         app.design.elementCount = 3;
         app.design.band.mid = 14.0f;
         for (int e = 1; e <= 3; ++e) {
             app.design.elements[static_cast<std::size_t>(e)].position = 2.5f * static_cast<float>(e - 1);
-            app.design.elements[static_cast<std::size_t>(e)].halfLength = 5.4f - 0.3f * static_cast<float>(e - 1);
+            app.design.elements[static_cast<std::size_t>(e)].halfLength =
+                5.4f - 0.3f * static_cast<float>(e - 1);
         }
         app.design.band.match = 14.0f;
         historyReset(app);
     }
     // A new design: the director moves to the given position.
-    void change(float directorPosition)
-    {
+    void change(float directorPosition) {
         app.design.elements[3].position = directorPosition;
         historyStoreIfChanged(app);
     }
@@ -42,8 +40,7 @@ protected:
     int entryIndex() const { return app.loop.history.current / DesignHistory::kSlotSize; }
 };
 
-TEST_F(HistoryTest, UnchangedDesignAndMatchAloneCreateNoEntry)
-{
+TEST_F(HistoryTest, UnchangedDesignAndMatchAloneCreateNoEntry) {
     EXPECT_FALSE(historyStoreIfChanged(app));
     app.design.band.match = 14.2f;
     historyUpdateMatch(app);
@@ -53,8 +50,7 @@ TEST_F(HistoryTest, UnchangedDesignAndMatchAloneCreateNoEntry)
     EXPECT_FLOAT_EQ(app.loop.history.values[3], 14.2f);
 }
 
-TEST_F(HistoryTest, EachRecordedQuantityCountsAsAChange)
-{
+TEST_F(HistoryTest, EachRecordedQuantityCountsAsAChange) {
     struct Case {
         const char* what;
         void (*edit)(Design&);
@@ -81,8 +77,7 @@ TEST_F(HistoryTest, EachRecordedQuantityCountsAsAChange)
     EXPECT_FALSE(historyStoreIfChanged(app));
 }
 
-TEST_F(HistoryTest, UndoRedoAndJumpsWalkTheRing)
-{
+TEST_F(HistoryTest, UndoRedoAndJumpsWalkTheRing) {
     for (int i = 1; i <= 5; ++i)
         change(5.0f + static_cast<float>(i)); // entries 0..5, director 5, 6, ..., 10
     struct Step {
@@ -91,7 +86,7 @@ TEST_F(HistoryTest, UndoRedoAndJumpsWalkTheRing)
         bool restored;
     };
     const Step steps[] = {
-        {'u', 9.0f, true}, {'u', 8.0f, true}, {'r', 9.0f, true}, {'U', 5.0f, true}, {'u', 5.0f, false},
+        {'u', 9.0f, true},  {'u', 8.0f, true},   {'r', 9.0f, true}, {'U', 5.0f, true}, {'u', 5.0f, false},
         {'R', 10.0f, true}, {'r', 10.0f, false}, {'U', 5.0f, true}, {'r', 6.0f, true},
     };
     for (const Step& s : steps) {
@@ -103,8 +98,7 @@ TEST_F(HistoryTest, UndoRedoAndJumpsWalkTheRing)
     }
 }
 
-TEST_F(HistoryTest, AChangeAfterUndoDropsTheRedoEntries)
-{
+TEST_F(HistoryTest, AChangeAfterUndoDropsTheRedoEntries) {
     change(6.0f);
     change(7.0f);
     undo(app, HistoryJump::OneStep);
@@ -116,8 +110,7 @@ TEST_F(HistoryTest, AChangeAfterUndoDropsTheRedoEntries)
     EXPECT_FLOAT_EQ(director(), 5.0f);
 }
 
-TEST_F(HistoryTest, TheTwentyFirstEntryOverwritesTheOldest)
-{
+TEST_F(HistoryTest, TheTwentyFirstEntryOverwritesTheOldest) {
     for (int i = 1; i <= 20; ++i)
         change(5.0f + static_cast<float>(i)); // 21 designs in all
     EXPECT_EQ(app.loop.history.current, 0);   // wrapped round to slot 0
@@ -129,8 +122,7 @@ TEST_F(HistoryTest, TheTwentyFirstEntryOverwritesTheOldest)
     EXPECT_FLOAT_EQ(director(), 6.0f); // the first design (5.0) is gone
 }
 
-TEST_F(HistoryTest, RestoreBringsBackGeometryAndAdjustsTheCount)
-{
+TEST_F(HistoryTest, RestoreBringsBackGeometryAndAdjustsTheCount) {
     app.design.analysisCount = 100;
     historyStore(app);
     app.design.elementCount = 2; // a change that removes the director
@@ -154,8 +146,7 @@ TEST_F(HistoryTest, RestoreBringsBackGeometryAndAdjustsTheCount)
     EXPECT_EQ(app.loop.currentElement, 2); // the pick moves to the last element
 }
 
-TEST_F(HistoryTest, RestoreCountOffsetFollowsBandAndDualDriven)
-{
+TEST_F(HistoryTest, RestoreCountOffsetFollowsBandAndDualDriven) {
     struct Case {
         bool band;
         bool dual;

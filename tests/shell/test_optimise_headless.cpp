@@ -43,8 +43,8 @@ QvRun runQv(const std::string& name, const std::string& keys) {
     fs::remove_all(run.dir);
     fs::create_directories(run.dir);
     fs::copy_file(std::string(QV_SOURCE_DIR) + "/examples/3EL20M.YAG", run.dir / "3EL20M.YAG");
-    const std::string command = "cd '" + run.dir.string() + "' && QV_VIDEO=headless QV_DUMP=dump QV_KEYS='" + keys +
-                                "' '" + QV_BINARY + "' > out.txt 2> err.txt";
+    const std::string command = "cd '" + run.dir.string() + "' && QV_VIDEO=headless QV_DUMP=dump QV_KEYS='" +
+                                keys + "' '" + QV_BINARY + "' > out.txt 2> err.txt";
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     std::ifstream in(run.dir / "dump-opt.txt");
@@ -56,7 +56,8 @@ QvRun runQv(const std::string& name, const std::string& keys) {
 
 std::string lastLine(const std::string& text) {
     std::string t = text;
-    while (!t.empty() && t.back() == '\n') t.pop_back();
+    while (!t.empty() && t.back() == '\n')
+        t.pop_back();
     return t.substr(t.find_last_of('\n') + 1);
 }
 

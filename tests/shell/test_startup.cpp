@@ -2,7 +2,6 @@
 // the program's end when no graphics mode can be entered.
 #include "support/ui_fixture.h"
 
-
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -11,7 +11,6 @@
 
 namespace qv::test {
 
-
 struct ElementSpec {
     double position = 0.0;
     double halfLength = 0.0;
@@ -22,9 +21,9 @@ struct AnalysisFixture {
     std::unique_ptr<Model> model = std::make_unique<Model>();
 
     AnalysisFixture() {
-        model->options.calibration = Calibration::Mininec;     // MININEC
-        model->options.conductorLosses = ConductorLosses::No; // No
-        model->options.analysisPlane = AnalysisPlane::H;   // H
+        model->options.calibration = Calibration::Mininec;         // MININEC
+        model->options.conductorLosses = ConductorLosses::No;      // No
+        model->options.analysisPlane = AnalysisPlane::H;           // H
         model->options.backlobeMeasure = BacklobeMeasure::Average; // Average
         model->options.optimizationFrequency = OptimizationFrequency::Middle;
         model->tradeoffs.fbRegion = 18;
@@ -70,9 +69,12 @@ inline std::vector<ElementSpec> yagiElements(int n, double mhz) {
     double pos = 0.0;
     for (int e = 1; e <= n; ++e) {
         double h;
-        if (e == 1) h = 0.253;
-        else if (e == 2) h = 0.240;
-        else h = 0.232 - 0.010 * std::min(1.0, (e - 3) / 8.0) - 0.0004 * (e - 3);
+        if (e == 1)
+            h = 0.253;
+        else if (e == 2)
+            h = 0.240;
+        else
+            h = 0.232 - 0.010 * std::min(1.0, (e - 3) / 8.0) - 0.0004 * (e - 3);
         out.push_back({pos * lambda, h * lambda, 0.002 * lambda});
         const double spacing = e == 1 ? 0.12 : (e == 2 ? 0.10 : std::min(0.32, 0.14 + 0.02 * (e - 2)));
         pos += spacing;

@@ -3,9 +3,9 @@
 // observer installed as the program installs it.
 
 #include "app/app.h"
+#include "graphics/screen_geometry.h"
 #include "platform/headless/headless_platform.h"
 #include "screens/screen_observer.h"
-#include "graphics/screen_geometry.h"
 #include "support/model_fixture.h"
 #include "ui/popup.h"
 

@@ -2,10 +2,10 @@
 // A headless App on the EGA colour screen (or another adapter), driven by a
 // key script; shared by the pop-up, key and field-widget tests.
 
-#include "platform/headless/headless_platform.h"
 #include "app/app.h"
-#include "ui/popup.h"
+#include "platform/headless/headless_platform.h"
 #include "shell/startup.h"
+#include "ui/popup.h"
 
 #include <memory>
 #include <string>

@@ -13,9 +13,10 @@
 namespace qv::test {
 
 class WorkingDirectory {
-public:
+  public:
     explicit WorkingDirectory(const char* prefix = "qv-test") {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
         m_previous = std::filesystem::current_path();
@@ -36,7 +37,7 @@ public:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-private:
+  private:
     std::filesystem::path m_path;
     std::filesystem::path m_previous;
 };

@@ -3,15 +3,14 @@
 // waitForKey), then the screen text read back, into the file named on the
 // command line.  Driven by window_test.sh.
 
-#include "platform/sdl/sdl_platform.h"
 #include "base/errors.h"
+#include "platform/sdl/sdl_platform.h"
 
 #include <fstream>
 #include <iostream>
 #include <thread>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: window_probe OUTFILE\n";
         return 2;
@@ -41,10 +40,8 @@ int main(int argc, char** argv)
                 out << "ext " << static_cast<int>(static_cast<unsigned char>(key[1])) << "\n";
             } else {
                 out << "key " << static_cast<int>(static_cast<unsigned char>(key[0])) << "\n";
-                if (key[0] == '\r')
-                    break;
-                if (static_cast<unsigned char>(key[0]) >= 32)
-                    typed += key;
+                if (key[0] == '\r') break;
+                if (static_cast<unsigned char>(key[0]) >= 32) typed += key;
             }
             key = platform->waitForKey();
         }

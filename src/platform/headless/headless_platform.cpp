@@ -1,7 +1,7 @@
 #include "platform/headless/headless_platform.h"
 
-#include "platform/png_image.h"
 #include "base/errors.h"
+#include "platform/png_image.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -10,16 +10,13 @@
 
 namespace qv {
 
-HeadlessPlatform::HeadlessPlatform(std::string_view script, ScriptEnd end, Adapter adapter, std::string dumpPrefix)
-    : Platform(adapter), m_items(parseKeyScript(script)), m_end(end), m_dumpPrefix(std::move(dumpPrefix))
-{
-}
+HeadlessPlatform::HeadlessPlatform(std::string_view script, ScriptEnd end, Adapter adapter,
+                                   std::string dumpPrefix)
+    : Platform(adapter), m_items(parseKeyScript(script)), m_end(end), m_dumpPrefix(std::move(dumpPrefix)) {}
 
-std::unique_ptr<HeadlessPlatform> HeadlessPlatform::fromEnvironment(Adapter adapter)
-{
+std::unique_ptr<HeadlessPlatform> HeadlessPlatform::fromEnvironment(Adapter adapter) {
     std::string script;
-    if (const char* keys = std::getenv("QV_KEYS"))
-        script = keys;
+    if (const char* keys = std::getenv("QV_KEYS")) script = keys;
     if (!script.empty() && script[0] == '@') {
         const std::string file = script.substr(1);
         if (!fileExists(file)) {
@@ -44,29 +41,24 @@ std::unique_ptr<HeadlessPlatform> HeadlessPlatform::fromEnvironment(Adapter adap
     }
 }
 
-std::size_t HeadlessPlatform::keysLeft() const
-{
+std::size_t HeadlessPlatform::keysLeft() const {
     std::size_t n = 0;
     for (std::size_t i = m_next; i < m_items.size(); ++i)
         n += m_items[i].kind == ScriptItem::Kind::Key;
     return n;
 }
 
-void HeadlessPlatform::runDumps()
-{
+void HeadlessPlatform::runDumps() {
     while (m_next < m_items.size() && m_items[m_next].kind == ScriptItem::Kind::Dump) {
-        if (!m_dumpPrefix.empty())
-            writeDump(m_dumpPrefix + "-" + m_items[m_next].name);
+        if (!m_dumpPrefix.empty()) writeDump(m_dumpPrefix + "-" + m_items[m_next].name);
         ++m_next;
     }
 }
 
-RawKey HeadlessPlatform::pollKey()
-{
+RawKey HeadlessPlatform::pollKey() {
     for (;;) {
         runDumps();
-        if (m_next >= m_items.size())
-            return {};
+        if (m_next >= m_items.size()) return {};
         ScriptItem& item = m_items[m_next];
         if (item.kind == ScriptItem::Kind::Idle) {
             if (!m_idleStarted) {
@@ -86,41 +78,32 @@ RawKey HeadlessPlatform::pollKey()
     }
 }
 
-RawKey HeadlessPlatform::waitForKey()
-{
+RawKey HeadlessPlatform::waitForKey() {
     for (;;) {
         runDumps();
-        if (m_next >= m_items.size())
-            endOfScript();
+        if (m_next >= m_items.size()) endOfScript();
         ScriptItem& item = m_items[m_next];
         ++m_next;
         m_idleStarted = false;
-        if (item.kind == ScriptItem::Kind::Key)
-            return item.key;
+        if (item.kind == ScriptItem::Kind::Key) return item.key;
     }
 }
 
-void HeadlessPlatform::endOfScript()
-{
-    if (m_end == ScriptEnd::Throw)
-        throw KeyScriptEnded();
+void HeadlessPlatform::endOfScript() {
+    if (m_end == ScriptEnd::Throw) throw KeyScriptEnded();
     shutdown();
     std::cerr << "key script ended\n";
     std::exit(3);
 }
 
-void HeadlessPlatform::shutdown()
-{
-    if (m_finalDumpWritten)
-        return;
+void HeadlessPlatform::shutdown() {
+    if (m_finalDumpWritten) return;
     m_finalDumpWritten = true;
     runDumps(); // a {Dump NAME} right at the end of the script shows the last screen
-    if (!m_dumpPrefix.empty())
-        writeDump(m_dumpPrefix);
+    if (!m_dumpPrefix.empty()) writeDump(m_dumpPrefix);
 }
 
-std::string HeadlessPlatform::dumpText() const
-{
+std::string HeadlessPlatform::dumpText() const {
     std::string text;
     for (const std::string& line : m_display.readBackText())
         text += line + "\n";
@@ -128,10 +111,8 @@ std::string HeadlessPlatform::dumpText() const
     return text;
 }
 
-void HeadlessPlatform::writeDump(const std::string& prefix) const
-{
-    if (prefix.empty())
-        return;
+void HeadlessPlatform::writeDump(const std::string& prefix) const {
+    if (prefix.empty()) return;
     // A dump that cannot be written must not end the run: say so and go on.
     try {
         writeFileAtomic(prefix + ".txt", dumpText());

@@ -25,7 +25,7 @@ struct KeyScriptEnded : std::runtime_error {
 };
 
 class HeadlessPlatform : public Platform {
-public:
+  public:
     // The script text itself (not "@FILE"); raises KeyScriptError when it is bad.
     // With no script at all it is the quiet machine of computation tests and tools.
     explicit HeadlessPlatform(std::string_view script = {}, ScriptEnd end = ScriptEnd::Throw,
@@ -51,7 +51,7 @@ public:
     // The text dump: the read-back lines, then the number of bells.
     std::string dumpText() const;
 
-private:
+  private:
     void runDumps(); // performs {Dump NAME} items at the head of the script
     [[noreturn]] void endOfScript();
 

@@ -11,8 +11,7 @@ namespace qv {
 
 namespace {
 
-std::string environmentUpper(const char* name)
-{
+std::string environmentUpper(const char* name) {
     const char* v = std::getenv(name);
     std::string s = v ? v : "";
     for (char& c : s)
@@ -22,8 +21,7 @@ std::string environmentUpper(const char* name)
 
 } // namespace
 
-Adapter adapterFromEnvironment()
-{
+Adapter adapterFromEnvironment() {
     const std::string a = environmentUpper("QV_ADAPTER");
     if (a.empty() || a == "EGA" || a == "VGA") return Adapter::Ega;
     if (a == "HERCULES") return Adapter::Hercules;
@@ -34,12 +32,10 @@ Adapter adapterFromEnvironment()
     return Adapter::Ega;
 }
 
-std::unique_ptr<Platform> createPlatform()
-{
+std::unique_ptr<Platform> createPlatform() {
     const Adapter adapter = adapterFromEnvironment();
     const std::string video = environmentUpper("QV_VIDEO");
-    if (video == "HEADLESS")
-        return HeadlessPlatform::fromEnvironment(adapter);
+    if (video == "HEADLESS") return HeadlessPlatform::fromEnvironment(adapter);
     if (video.empty() || video == "SDL") {
         // Without a display server SDL falls back to console video drivers that
         // can block at start-up; with no display and no explicit choice there is

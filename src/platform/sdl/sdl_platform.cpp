@@ -10,8 +10,8 @@
 
 #include "platform/sdl/sdl_platform.h"
 
-#include "platform/cp437.h"
 #include "base/errors.h"
+#include "platform/cp437.h"
 
 #include <SDL.h>
 
@@ -33,18 +33,19 @@ namespace {
 constexpr Uint64 pumpIntervalMs = 4;
 constexpr Uint64 presentIntervalMs = 16;
 
-RawKey extended(int scan) { return RawKey{'\0', static_cast<char>(scan)}; }
+RawKey extended(int scan) {
+    return RawKey{'\0', static_cast<char>(scan)};
+}
 
 // Whether a sound output may exist.  Without one, opening SDL audio only makes
 // the sound libraries print errors on stderr, so the bell stays silent.
-bool soundOutputLikely()
-{
-    if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER"))
-        return true;
+bool soundOutputLikely() {
+    if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
         struct stat st {};
         const std::string dir = runtime;
-        if (::stat((dir + "/pulse/native").c_str(), &st) == 0 || ::stat((dir + "/pipewire-0").c_str(), &st) == 0)
+        if (::stat((dir + "/pulse/native").c_str(), &st) == 0 ||
+            ::stat((dir + "/pipewire-0").c_str(), &st) == 0)
             return true;
     }
     std::ifstream cards("/proc/asound/cards");
@@ -53,8 +54,7 @@ bool soundOutputLikely()
     return cards && first.find("no soundcards") == std::string::npos && !first.empty();
 }
 
-int letterScanCode(SDL_Keycode k)
-{
+int letterScanCode(SDL_Keycode k) {
     static constexpr int scans[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
     return k >= SDLK_a && k <= SDLK_z ? scans[k - SDLK_a] : 0;
@@ -68,7 +68,7 @@ struct SdlPlatform::Impl {
     SDL_Texture* texture = nullptr; // the page, one texel per pixel
     int textureWidth = 0;
     int textureHeight = 0;
-    SDL_Texture* sharp = nullptr;   // the page enlarged by whole numbers, smoothed onto the window
+    SDL_Texture* sharp = nullptr; // the page enlarged by whole numbers, smoothed onto the window
     int sharpWidth = 0;
     int sharpHeight = 0;
     std::deque<RawKey> keys;
@@ -84,8 +84,7 @@ struct SdlPlatform::Impl {
     // any follows, is not a key of its own.
     char combinationText = 0;
 
-    ~Impl()
-    {
+    ~Impl() {
         if (audio) SDL_CloseAudioDevice(audio);
         if (sharp) SDL_DestroyTexture(sharp);
         if (texture) SDL_DestroyTexture(texture);
@@ -94,8 +93,7 @@ struct SdlPlatform::Impl {
         SDL_Quit();
     }
 
-    void handle(const SDL_Event& e)
-    {
+    void handle(const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT:
             closed = true;
@@ -103,7 +101,8 @@ struct SdlPlatform::Impl {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE)
                 closed = true;
-            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                     e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 presentPending = true;
             break;
         case SDL_KEYDOWN:
@@ -117,8 +116,7 @@ struct SdlPlatform::Impl {
         }
     }
 
-    void keyDown(const SDL_Keysym& key)
-    {
+    void keyDown(const SDL_Keysym& key) {
         const Uint16 mod = key.mod;
         const bool ctrl = (mod & KMOD_CTRL) != 0;
         const bool alt = (mod & KMOD_ALT) != 0 && (mod & KMOD_MODE) == 0;
@@ -135,23 +133,56 @@ struct SdlPlatform::Impl {
         }
         switch (k) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: keys.push_back(RawKey(1, ctrl ? '\n' : '\r')); return;
-        case SDLK_ESCAPE: keys.push_back(RawKey(1, '\x1B')); return;
-        case SDLK_BACKSPACE: keys.push_back(RawKey(1, '\b')); return;
-        case SDLK_TAB: keys.push_back(RawKey(1, '\t')); return;
-        case SDLK_UP: keys.push_back(extended(72)); return;
-        case SDLK_DOWN: keys.push_back(extended(80)); return;
-        case SDLK_LEFT: keys.push_back(extended(ctrl ? 115 : 75)); return;
-        case SDLK_RIGHT: keys.push_back(extended(ctrl ? 116 : 77)); return;
-        case SDLK_HOME: keys.push_back(extended(71)); return;
-        case SDLK_END: keys.push_back(extended(79)); return;
-        case SDLK_PAGEUP: keys.push_back(extended(73)); return;
-        case SDLK_PAGEDOWN: keys.push_back(extended(81)); return;
-        case SDLK_INSERT: keys.push_back(extended(82)); return;
-        case SDLK_DELETE: keys.push_back(extended(83)); return;
-        case SDLK_F11: keys.push_back(extended(133)); return;
-        case SDLK_F12: keys.push_back(extended(134)); return;
-        default: break;
+        case SDLK_KP_ENTER:
+            keys.push_back(RawKey(1, ctrl ? '\n' : '\r'));
+            return;
+        case SDLK_ESCAPE:
+            keys.push_back(RawKey(1, '\x1B'));
+            return;
+        case SDLK_BACKSPACE:
+            keys.push_back(RawKey(1, '\b'));
+            return;
+        case SDLK_TAB:
+            keys.push_back(RawKey(1, '\t'));
+            return;
+        case SDLK_UP:
+            keys.push_back(extended(72));
+            return;
+        case SDLK_DOWN:
+            keys.push_back(extended(80));
+            return;
+        case SDLK_LEFT:
+            keys.push_back(extended(ctrl ? 115 : 75));
+            return;
+        case SDLK_RIGHT:
+            keys.push_back(extended(ctrl ? 116 : 77));
+            return;
+        case SDLK_HOME:
+            keys.push_back(extended(71));
+            return;
+        case SDLK_END:
+            keys.push_back(extended(79));
+            return;
+        case SDLK_PAGEUP:
+            keys.push_back(extended(73));
+            return;
+        case SDLK_PAGEDOWN:
+            keys.push_back(extended(81));
+            return;
+        case SDLK_INSERT:
+            keys.push_back(extended(82));
+            return;
+        case SDLK_DELETE:
+            keys.push_back(extended(83));
+            return;
+        case SDLK_F11:
+            keys.push_back(extended(133));
+            return;
+        case SDLK_F12:
+            keys.push_back(extended(134));
+            return;
+        default:
+            break;
         }
         if (k >= SDLK_F1 && k <= SDLK_F10) {
             keys.push_back(extended(59 + static_cast<int>(k - SDLK_F1)));
@@ -160,17 +191,38 @@ struct SdlPlatform::Impl {
         if (!numLock) {
             // The keypad without Num Lock is the cursor block.
             switch (k) {
-            case SDLK_KP_8: keys.push_back(extended(72)); return;
-            case SDLK_KP_2: keys.push_back(extended(80)); return;
-            case SDLK_KP_4: keys.push_back(extended(ctrl ? 115 : 75)); return;
-            case SDLK_KP_6: keys.push_back(extended(ctrl ? 116 : 77)); return;
-            case SDLK_KP_7: keys.push_back(extended(71)); return;
-            case SDLK_KP_1: keys.push_back(extended(79)); return;
-            case SDLK_KP_9: keys.push_back(extended(73)); return;
-            case SDLK_KP_3: keys.push_back(extended(81)); return;
-            case SDLK_KP_0: keys.push_back(extended(82)); return;
-            case SDLK_KP_PERIOD: keys.push_back(extended(83)); return;
-            default: break;
+            case SDLK_KP_8:
+                keys.push_back(extended(72));
+                return;
+            case SDLK_KP_2:
+                keys.push_back(extended(80));
+                return;
+            case SDLK_KP_4:
+                keys.push_back(extended(ctrl ? 115 : 75));
+                return;
+            case SDLK_KP_6:
+                keys.push_back(extended(ctrl ? 116 : 77));
+                return;
+            case SDLK_KP_7:
+                keys.push_back(extended(71));
+                return;
+            case SDLK_KP_1:
+                keys.push_back(extended(79));
+                return;
+            case SDLK_KP_9:
+                keys.push_back(extended(73));
+                return;
+            case SDLK_KP_3:
+                keys.push_back(extended(81));
+                return;
+            case SDLK_KP_0:
+                keys.push_back(extended(82));
+                return;
+            case SDLK_KP_PERIOD:
+                keys.push_back(extended(83));
+                return;
+            default:
+                break;
             }
         }
         if (ctrl && !alt && k >= SDLK_a && k <= SDLK_z) {
@@ -193,50 +245,54 @@ struct SdlPlatform::Impl {
         }
     }
 
-    void textInput(const char* utf8)
-    {
+    void textInput(const char* utf8) {
         // Ctrl and Alt combinations were delivered as key-down events.
         const char combination = combinationText;
         combinationText = 0;
         if (combination && utf8[0] && !utf8[1] &&
-            std::tolower(static_cast<unsigned char>(utf8[0])) == std::tolower(static_cast<unsigned char>(combination)))
+            std::tolower(static_cast<unsigned char>(utf8[0])) ==
+                std::tolower(static_cast<unsigned char>(combination)))
             return;
         const SDL_Keymod mod = SDL_GetModState();
-        if ((mod & KMOD_CTRL) != 0 || ((mod & KMOD_ALT) != 0 && (mod & KMOD_MODE) == 0))
-            return;
+        if ((mod & KMOD_CTRL) != 0 || ((mod & KMOD_ALT) != 0 && (mod & KMOD_MODE) == 0)) return;
         const auto* s = reinterpret_cast<const unsigned char*>(utf8);
         while (*s) {
             char32_t u = 0;
             int extra = 0;
-            if (*s < 0x80) { u = *s; }
-            else if ((*s & 0xE0) == 0xC0) { u = *s & 0x1F; extra = 1; }
-            else if ((*s & 0xF0) == 0xE0) { u = *s & 0x0F; extra = 2; }
-            else { u = *s & 0x07; extra = 3; }
+            if (*s < 0x80) {
+                u = *s;
+            } else if ((*s & 0xE0) == 0xC0) {
+                u = *s & 0x1F;
+                extra = 1;
+            } else if ((*s & 0xF0) == 0xE0) {
+                u = *s & 0x0F;
+                extra = 2;
+            } else {
+                u = *s & 0x07;
+                extra = 3;
+            }
             ++s;
             for (int i = 0; i < extra && (*s & 0xC0) == 0x80; ++i, ++s)
                 u = (u << 6) | (*s & 0x3F);
             const int code = unicodeToCp437(u);
-            if (code >= 32)
-                keys.push_back(RawKey(1, static_cast<char>(code)));
+            if (code >= 32) keys.push_back(RawKey(1, static_cast<char>(code)));
         }
     }
 
-    void pump()
-    {
+    void pump() {
         SDL_Event e;
         while (SDL_PollEvent(&e))
             handle(e);
         lastPump = SDL_GetTicks64();
     }
 
-    void render(const Display& display)
-    {
+    void render(const Display& display) {
         const int w = display.width(), h = display.height();
         if (!texture || w != textureWidth || h != textureHeight) {
             if (texture) SDL_DestroyTexture(texture);
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            if (texture)
-                SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+            texture =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
             textureWidth = w;
             textureHeight = h;
         }
@@ -244,8 +300,7 @@ struct SdlPlatform::Impl {
         argb.resize(rgb.size());
         for (std::size_t i = 0; i < rgb.size(); ++i)
             argb[i] = 0xFF000000u | rgb[i];
-        if (texture)
-            SDL_UpdateTexture(texture, nullptr, argb.data(), w * 4);
+        if (texture) SDL_UpdateTexture(texture, nullptr, argb.data(), w * 4);
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer, &outW, &outH);
         // The old screens were 4:3 whatever their pixel count.
@@ -269,9 +324,9 @@ struct SdlPlatform::Impl {
         if (texture && !exact && SDL_RenderTargetSupported(renderer)) {
             if (!sharp || sharpWidth != w * kx || sharpHeight != h * ky) {
                 if (sharp) SDL_DestroyTexture(sharp);
-                sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w * kx, h * ky);
-                if (sharp)
-                    SDL_SetTextureScaleMode(sharp, SDL_ScaleModeLinear);
+                sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                          w * kx, h * ky);
+                if (sharp) SDL_SetTextureScaleMode(sharp, SDL_ScaleModeLinear);
                 sharpWidth = w * kx;
                 sharpHeight = h * ky;
             }
@@ -283,21 +338,17 @@ struct SdlPlatform::Impl {
         }
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        if (shown)
-            SDL_RenderCopy(renderer, shown, nullptr, &dst);
+        if (shown) SDL_RenderCopy(renderer, shown, nullptr, &dst);
         SDL_RenderPresent(renderer);
         lastPresent = SDL_GetTicks64();
         presentPending = false;
     }
 
     // Repaints when something changed and the last repaint is long enough ago.
-    void presentIfDue(Display& display)
-    {
-        if (SDL_GetTicks64() - lastPresent < presentIntervalMs)
-            return;
+    void presentIfDue(Display& display) {
+        if (SDL_GetTicks64() - lastPresent < presentIntervalMs) return;
         const bool changed = display.takeDirty();
-        if (changed || presentPending)
-            render(display);
+        if (changed || presentPending) render(display);
     }
 };
 
@@ -305,10 +356,8 @@ SdlPlatform::SdlPlatform(Adapter adapter) : Platform(adapter), m_impl(std::make_
 
 SdlPlatform::~SdlPlatform() = default;
 
-std::unique_ptr<SdlPlatform> SdlPlatform::create(Adapter adapter, const std::string& title)
-{
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return nullptr;
+std::unique_ptr<SdlPlatform> SdlPlatform::create(Adapter adapter, const std::string& title) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
     std::unique_ptr<SdlPlatform> p(new SdlPlatform(adapter));
     Impl& impl = *p->m_impl;
     int scale = 1;
@@ -317,51 +366,41 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(Adapter adapter, const std::str
         scale = std::clamp(std::min(desktop.w * 9 / 10 / 640, desktop.h * 9 / 10 / 480), 1, 2);
     impl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                                    480 * scale, SDL_WINDOW_RESIZABLE);
-    if (!impl.window)
-        return nullptr; // Impl's destructor shuts SDL down again
+    if (!impl.window) return nullptr; // Impl's destructor shuts SDL down again
     SDL_SetWindowMinimumSize(impl.window, 320, 240);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     impl.renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_ACCELERATED);
-    if (!impl.renderer)
-        impl.renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!impl.renderer)
-        return nullptr;
+    if (!impl.renderer) impl.renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl.renderer) return nullptr;
     SDL_StartTextInput();
     impl.render(p->m_display);
     return p;
 }
 
-void SdlPlatform::present()
-{
+void SdlPlatform::present() {
     m_impl->presentPending = true;
     m_impl->presentIfDue(m_display);
 }
 
-RawKey SdlPlatform::pollKey()
-{
+RawKey SdlPlatform::pollKey() {
     Impl& impl = *m_impl;
     if (impl.keys.empty()) {
         const Uint64 now = SDL_GetTicks64();
-        if (now - impl.lastPump < pumpIntervalMs)
-            return {};
+        if (now - impl.lastPump < pumpIntervalMs) return {};
         impl.pump();
         impl.presentIfDue(m_display);
     }
-    if (impl.closed)
-        throw WindowClosed{};
-    if (impl.keys.empty())
-        return {};
+    if (impl.closed) throw WindowClosed{};
+    if (impl.keys.empty()) return {};
     RawKey k = impl.keys.front();
     impl.keys.pop_front();
     return k;
 }
 
-RawKey SdlPlatform::waitForKey()
-{
+RawKey SdlPlatform::waitForKey() {
     Impl& impl = *m_impl;
     for (;;) {
-        if (impl.closed)
-            throw WindowClosed{};
+        if (impl.closed) throw WindowClosed{};
         if (!impl.keys.empty()) {
             RawKey k = impl.keys.front();
             impl.keys.pop_front();
@@ -369,14 +408,12 @@ RawKey SdlPlatform::waitForKey()
         }
         impl.presentIfDue(m_display);
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, 10))
-            impl.handle(e);
+        if (SDL_WaitEventTimeout(&e, 10)) impl.handle(e);
         impl.pump();
     }
 }
 
-void SdlPlatform::bell()
-{
+void SdlPlatform::bell() {
     Impl& impl = *m_impl;
     if (!impl.audioTried) {
         impl.audioTried = true;
@@ -388,8 +425,7 @@ void SdlPlatform::bell()
             want.samples = 512;
             SDL_AudioSpec have{};
             impl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-            if (impl.audio)
-                SDL_PauseAudioDevice(impl.audio, 0);
+            if (impl.audio) SDL_PauseAudioDevice(impl.audio, 0);
         }
     }
     if (!impl.audio || SDL_GetQueuedAudioSize(impl.audio) > 22050)
@@ -405,8 +441,7 @@ void SdlPlatform::bell()
     SDL_QueueAudio(impl.audio, tone.data(), static_cast<Uint32>(tone.size() * sizeof(Sint16)));
 }
 
-void SdlPlatform::shutdown()
-{
+void SdlPlatform::shutdown() {
     // Show the last screen (the message of an error) before the window goes.
     m_impl->presentPending = true;
     m_impl->lastPresent = 0;

@@ -13,7 +13,7 @@
 namespace qv {
 
 class SdlPlatform : public Platform {
-public:
+  public:
     // Null when no window can be opened (no display).
     static std::unique_ptr<SdlPlatform> create(Adapter adapter, const std::string& title = "QV");
     ~SdlPlatform() override;
@@ -27,7 +27,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit SdlPlatform(Adapter adapter);
     std::unique_ptr<Impl> m_impl;
 };
