@@ -87,7 +87,10 @@ TEST(ExportFile, GoldenFilesOfBundledExamples) {
         const std::string expected = fileText(golden);
         EXPECT_EQ(text, expected);
         if (text != expected) {
-            std::ofstream(fs::path(c.golden).concat(".actual"), std::ios::binary) << text;
+            // What was written, for a deliberate update of the golden file.
+            const fs::path actual = fs::temp_directory_path() / (std::string(c.golden) + ".actual");
+            std::ofstream(actual, std::ios::binary) << text;
+            ADD_FAILURE() << "written text in " << actual;
         }
     }
 }
