@@ -141,7 +141,8 @@ double currentPhaseDegrees(std::complex<float> current) {
     return phase;
 }
 
-PulseAllocation allocatePulses(const Design& design, int maxPulses, bool symmetric, int copies) {
+PulseAllocation allocatePulses(const Design& design, int maxPulses, ElementModel model, int copies) {
+    const bool symmetric = model == ElementModel::SymmetricHalf;
     PulseAllocation result;
     const int n = std::clamp<int>(design.elementCount, 0, kMaxElements);
     copies = std::max(copies, 1);
@@ -187,7 +188,9 @@ std::string momentMethodExportText(const Design& design, const MomentExportSetti
 
     const Variant v = variantOf(design, settings.maxPulses);
     const OutputUnits units = outputUnits(settings.units);
-    const PulseAllocation pulses = allocatePulses(design, settings.maxPulses, v.symmetric, v.copies);
+    const PulseAllocation pulses =
+        allocatePulses(design, settings.maxPulses,
+                       v.symmetric ? ElementModel::SymmetricHalf : ElementModel::Whole, v.copies);
 
     std::string out;
     if (v.symmetric) {

@@ -30,9 +30,14 @@ struct PulseAllocation {
     std::array<int, kMaxElements + 1> total{};
 };
 
-// Shares the budget among the elements, front elements first.  symmetric and
-// copies as the file variant has them (see momentMethodExportText).
-PulseAllocation allocatePulses(const Design& design, int maxPulses, bool symmetric, int copies);
+// How the other program models each element: whole, or (free space with a
+// budget of 127 or more) as one half of a symmetric antenna, so that the
+// budget counts half of each element's pulses.
+enum class ElementModel { Whole, SymmetricHalf };
+
+// Shares the budget among the elements, front elements first; copies is 2 for
+// a stacked pair, else 1.
+PulseAllocation allocatePulses(const Design& design, int maxPulses, ElementModel model, int copies);
 
 // The body of the export file, every line ending in CR LF.  Raises the
 // computation error for a design without its driven element(s), or for a

@@ -212,7 +212,7 @@ TEST(ExportFile, EveryTubeKeepsAPulseWhateverTheBudget) {
     const LoadedExample example("DUAL20M.YAG");
     for (const int budget : {0, 1, 7}) {
         SCOPED_TRACE(budget);
-        const PulseAllocation a = allocatePulses(example.app.design, budget, false, 2);
+        const PulseAllocation a = allocatePulses(example.app.design, budget, ElementModel::Whole, 2);
         for (int e = 1; e <= 5; ++e) {
             for (int j = 1; j <= 3; ++j) {
                 EXPECT_EQ(a.pulses[static_cast<std::size_t>(e)][static_cast<std::size_t>(j)], 1);
