@@ -4,8 +4,8 @@
 // into the taper schedules (or taking it out again), and the state of the
 // Bracket dialog without its screen.
 
-#include "analysis/taper.h"
 #include "design/design.h"
+#include "design/taper.h"
 
 #include <array>
 #include <cstdint>

@@ -38,7 +38,4 @@ void fitTaperToHalfLength(DesignContext& context, int element);
 void backupGeometry(DesignContext& context);
 void restoreGeometry(DesignContext& context);
 
-// Display units (the Options dialog and the reader set them).
-void setUnits(DesignContext& context, int unitCode);
-
 } // namespace qv

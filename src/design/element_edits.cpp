@@ -59,18 +59,6 @@ bool imperial(const UnitSystem& u) {
 
 } // namespace
 
-bool FixedMarks::positionFixed(int e) const {
-    return e >= 1 && e <= kMaxElements && mark[at(2 * e - 1)];
-}
-bool FixedMarks::lengthFixed(int e) const {
-    return e >= 1 && e <= kMaxElements && mark[at(2 * e)];
-}
-
-void resetFixedMarks(FixedMarks& marks, const Design& design) {
-    marks = FixedMarks{};
-    marks.mark[4] = !design.dualDriven; // the driven element's length
-}
-
 void applyMarkKey(FixedMarks& marks, MarkKey key, int e, TableColumn column, const Design& design) {
     if (e < 1 || e > kMaxElements) {
         raiseError(ErrorCondition::Internal, "element out of range");
@@ -86,7 +74,7 @@ void applyMarkKey(FixedMarks& marks, MarkKey key, int e, TableColumn column, con
         marks.mark[own] = !marks.mark[own];
         break;
     case MarkKey::WholeColumn: {
-        bool& toggle = column == TableColumn::Position ? marks.positionColumnFixed : marks.lengthColumnFixed;
+        bool& toggle = column == TableColumn::Position ? marks.positionColumn : marks.lengthColumn;
         toggle = !toggle;
         const std::size_t first = column == TableColumn::Position ? 1 : 2;
         for (std::size_t m = first; m < marks.mark.size(); m += 2) {
@@ -189,7 +177,7 @@ PositionEdit editPosition(Design& d, int i, float typed, const UnitSystem& units
     const int n = d.elementCount;
     if (i == n) {
         int j = n;
-        while (j >= 2 && !marks.positionFixed(j))
+        while (j >= 2 && !positionFixed(marks, j))
             --j;
         if (j < 2) j = 1;
         if (j == n) {
@@ -212,44 +200,6 @@ PositionEdit editPosition(Design& d, int i, float typed, const UnitSystem& units
     setPos(d, i, x);
     out.result = EditResult::Accepted;
     return out;
-}
-
-void fitTaperToHalfLength(Element& e, TaperMethod method, float wavelength) {
-    TaperSchedule& taper = e.taper;
-    const double target = static_cast<double>(e.halfLength);
-    if (!(target > 0.0) || !std::isfinite(target) || taper.sectionCount > kMaxSections) {
-        raiseError(ErrorCondition::Computation, "half-length not positive");
-    }
-    if (taper.sectionCount <= 1) {
-        taper.sectionCount = 1;
-        taper.length[1] = e.halfLength;
-        deriveEquivalent(e, method, wavelength);
-        return;
-    }
-    double err = 0.0;
-    for (int iteration = 0; iteration < kFitIterationLimit; ++iteration) {
-        auto last = at(taper.sectionCount);
-        taper.length[last] = static_cast<float>(static_cast<double>(taper.length[last]) + 0.9 * err);
-        while (taper.length[last] <= 0.0f && taper.sectionCount > 1) {
-            const float leftover = taper.length[last];
-            taper.length[last] = 0.0f;
-            --taper.sectionCount;
-            last = at(taper.sectionCount);
-            taper.length[last] += leftover;
-        }
-        if (taper.sectionCount == 1) {
-            // One tube left: it is its own equivalent.
-            taper.length[1] = static_cast<float>(target);
-            deriveEquivalent(e, method, wavelength);
-            return;
-        }
-        deriveEquivalent(e, method, wavelength);
-        err = target - static_cast<double>(e.halfLength);
-        if (std::fabs(err) < 0.0001 * target) {
-            return;
-        }
-    }
-    raiseError(ErrorCondition::Computation, "taper fit does not converge");
 }
 
 int roundingDivisor(const UnitSystem& units, int index) {

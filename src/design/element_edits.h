@@ -8,9 +8,10 @@
 // display unit, as the table's fields show them.  A refused operation leaves
 // the design exactly as it was and the table answers it with the beep.
 
-#include "analysis/taper.h"
 #include "design/design.h"
 #include "design/edit_result.h"
+#include "design/fixed_marks.h"
+#include "design/taper.h"
 
 #include <array>
 #include <cstdint>
@@ -23,21 +24,6 @@ namespace qv {
 // hold "#####.###", the length picture "####.###".
 inline constexpr float kPositionFieldLimit = 100000.0f;
 inline constexpr float kLengthFieldLimit = 10000.0f;
-
-// The optimiser's fixed marks and the table's column toggles: mark 2e-1
-// fixes the position of element e, mark 2e its length.
-struct FixedMarks {
-    std::array<bool, 2 * kMaxElements + 1> mark{}; // 1..100
-    bool positionColumnFixed = false;
-    bool lengthColumnFixed = false;
-
-    bool positionFixed(int element) const;
-    bool lengthFixed(int element) const;
-};
-
-// Clears every mark and both toggles, then fixes the driven element's length
-// when the design has one driven element.
-void resetFixedMarks(FixedMarks& marks, const Design& design);
 
 enum class TableColumn : std::int16_t { Position, Length };
 
@@ -84,11 +70,6 @@ struct PositionEdit {
 // beyond its neighbour and nobody else moves.
 PositionEdit editPosition(Design& design, int element, float typedValue, const UnitSystem& units,
                           const FixedMarks& marks);
-
-// Moves the outermost tube of an element until the equivalent half-length of
-// its schedule is the element's halfLength; tubes that run out are removed
-// from the tip.  Raises the computation error when the fit does not converge.
-void fitTaperToHalfLength(Element& element, TaperMethod method, float wavelength);
 
 // "~": the rounding steps of one opening of the table.
 struct RoundingState {

@@ -20,7 +20,7 @@
 
 #include "base/errors.h"
 #include "base/tokens.h"
-#include "design/frequency_options.h"
+#include "design/frequencies.h"
 #include "design/units.h"
 
 #include <array>

@@ -15,9 +15,9 @@
 // solveTips may send the command back to the lengths or the diameters line.
 // Esc at any line: cancelScale(design, units, s) puts everything back.
 
-#include "analysis/taper.h"
 #include "design/design.h"
 #include "design/edit_result.h"
+#include "design/taper.h"
 
 #include <complex>
 #include <cstdint>

@@ -24,6 +24,8 @@ namespace qv {
 
 namespace {
 
+constexpr int kFitIterationLimit = 500;
+
 constexpr double kPi = 3.14159265358979323846;
 
 struct Sections {
@@ -170,6 +172,44 @@ void deriveEquivalent(DesignContext& context, int element) {
     }
     deriveEquivalent(context.design.elements[static_cast<std::size_t>(element)], context.options.tapering,
                      context.design.wavelength);
+}
+
+void fitTaperToHalfLength(Element& e, TaperMethod method, float wavelength) {
+    TaperSchedule& taper = e.taper;
+    const double target = static_cast<double>(e.halfLength);
+    if (!(target > 0.0) || !std::isfinite(target) || taper.sectionCount > kMaxSections) {
+        raiseError(ErrorCondition::Computation, "half-length not positive");
+    }
+    if (taper.sectionCount <= 1) {
+        taper.sectionCount = 1;
+        taper.length[1] = e.halfLength;
+        deriveEquivalent(e, method, wavelength);
+        return;
+    }
+    double err = 0.0;
+    for (int iteration = 0; iteration < kFitIterationLimit; ++iteration) {
+        auto last = static_cast<std::size_t>(taper.sectionCount);
+        taper.length[last] = static_cast<float>(static_cast<double>(taper.length[last]) + 0.9 * err);
+        while (taper.length[last] <= 0.0f && taper.sectionCount > 1) {
+            const float leftover = taper.length[last];
+            taper.length[last] = 0.0f;
+            --taper.sectionCount;
+            last = static_cast<std::size_t>(taper.sectionCount);
+            taper.length[last] += leftover;
+        }
+        if (taper.sectionCount == 1) {
+            // One tube left: it is its own equivalent.
+            taper.length[1] = static_cast<float>(target);
+            deriveEquivalent(e, method, wavelength);
+            return;
+        }
+        deriveEquivalent(e, method, wavelength);
+        err = target - static_cast<double>(e.halfLength);
+        if (std::fabs(err) < 0.0001 * target) {
+            return;
+        }
+    }
+    raiseError(ErrorCondition::Computation, "taper fit does not converge");
 }
 
 } // namespace qv

@@ -17,4 +17,9 @@ void deriveEquivalent(DesignContext& context, int element);
 // The same on one element record.
 void deriveEquivalent(Element& element, TaperMethod method, float wavelength);
 
+// Moves the outermost tube of an element until its equivalent half-length is
+// the element's halfLength; tubes that run out are removed from the tip.
+// Raises the computation error when it does not converge.
+void fitTaperToHalfLength(Element& element, TaperMethod method, float wavelength);
+
 } // namespace qv

@@ -77,19 +77,18 @@ float nextNumber(const DesignContext& context, std::string_view line, int& posit
     return nextNumber(line, position, context.units, context.design.wavelength, token);
 }
 
-void setUnits(DesignContext& context, int unitCode) {
-    UnitSystem& u = context.units;
-    switch (unitCode) {
+void setUnits(UnitSystem& u, int code, float wavelength) {
+    switch (code) {
     case 0:
     case 1:
     case 2: {
         static const char* const names[] = {"millimeters", "centimeters", "meters"};
         static const char* const marks[] = {"mm", "cm", "m"};
         static const float perMetre[] = {1000.0f, 100.0f, 1.0f};
-        u.code = static_cast<UnitCode>(unitCode);
-        u.name = names[unitCode];
-        u.mark = marks[unitCode];
-        u.lengthPerMetre = perMetre[unitCode];
+        u.code = static_cast<UnitCode>(code);
+        u.name = names[code];
+        u.mark = marks[code];
+        u.lengthPerMetre = perMetre[code];
         u.largeMark = "m";
         u.diameterMark = "mm";
         u.largePerMetre = 1.0f;
@@ -98,10 +97,10 @@ void setUnits(DesignContext& context, int unitCode) {
     }
     case 3:
     case 4:
-        u.code = static_cast<UnitCode>(unitCode);
-        u.name = unitCode == 3 ? "feet" : "inches";
-        u.mark = unitCode == 3 ? "'" : "\"";
-        u.lengthPerMetre = unitCode == 3 ? 3.280833f : 39.37f;
+        u.code = static_cast<UnitCode>(code);
+        u.name = code == 3 ? "feet" : "inches";
+        u.mark = code == 3 ? "'" : "\"";
+        u.lengthPerMetre = code == 3 ? 3.280833f : 39.37f;
         u.largeMark = "'";
         u.diameterMark = "\"";
         u.largePerMetre = 3.280833f;
@@ -113,7 +112,7 @@ void setUnits(DesignContext& context, int unitCode) {
         u.mark = "w";
         u.largeMark = "w";
         u.diameterMark = "w";
-        const float perMetre = context.design.wavelength > 0.0f ? 1.0f / context.design.wavelength : 0.0f;
+        const float perMetre = wavelength > 0.0f ? 1.0f / wavelength : 0.0f;
         u.lengthPerMetre = perMetre;
         u.largePerMetre = perMetre;
         u.diameterPerMetre = perMetre;
@@ -122,6 +121,10 @@ void setUnits(DesignContext& context, int unitCode) {
     default:
         break; // any other code leaves the units as they are
     }
+}
+
+void setUnits(DesignContext& context, int unitCode) {
+    setUnits(context.units, unitCode, context.design.wavelength);
 }
 
 } // namespace qv

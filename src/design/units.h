@@ -24,4 +24,11 @@ float nextNumber(std::string_view line, int& position, const UnitSystem& units, 
 float nextNumber(const DesignContext& context, std::string_view line, int& position,
                  std::string* token = nullptr);
 
+// Fills the display units for a unit code 0..5 (millimetres .. wavelengths);
+// the wavelength unit takes its factors from the wavelength and must be set
+// again whenever the wavelength changes.  Any other code leaves them as they are.
+void setUnits(UnitSystem& units, int code, float wavelength);
+// The same for the context's design (the Options dialog and the reader set them).
+void setUnits(DesignContext& context, int unitCode);
+
 } // namespace qv

@@ -18,6 +18,7 @@
 #include "design/design_context.h"
 #include "design/design_file.h"
 #include "design/taper.h"
+#include "design/units.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -30,7 +31,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-constexpr int kFitIterationLimit = 500;
 
 // A number as the program prints it, without the sign blank and trailing blank.
 std::string plainNumber(float value) {
@@ -273,43 +273,8 @@ void fitTaperToHalfLength(DesignContext& context, int element) {
     if (element < 1 || element > kMaxElements) {
         raiseError(ErrorCondition::Internal, "element out of range");
     }
-    Element& e = context.design.elements[static_cast<std::size_t>(element)];
-    TaperSchedule& taper = e.taper;
-    const double target = static_cast<double>(e.halfLength);
-    if (!(target > 0.0) || !std::isfinite(target)) {
-        raiseError(ErrorCondition::Computation, "half-length not positive");
-    }
-    if (taper.sectionCount <= 1) {
-        taper.sectionCount = 1;
-        taper.length[1] = e.halfLength;
-        deriveEquivalent(context, element);
-        return;
-    }
-    double err = 0.0;
-    for (int iteration = 0; iteration < kFitIterationLimit; ++iteration) {
-        auto last = static_cast<std::size_t>(taper.sectionCount);
-        taper.length[last] = static_cast<float>(static_cast<double>(taper.length[last]) + 0.9 * err);
-        while (taper.length[last] <= 0.0f && taper.sectionCount > 1) {
-            const float leftover = taper.length[last];
-            taper.length[last] = 0.0f;
-            --taper.sectionCount;
-            last = static_cast<std::size_t>(taper.sectionCount);
-            taper.length[last] += leftover;
-        }
-        if (taper.sectionCount == 1) {
-            // One tube left: it is its own equivalent.
-            taper.length[1] = static_cast<float>(target);
-            e.halfLength = static_cast<float>(target);
-            deriveEquivalent(context, element);
-            return;
-        }
-        deriveEquivalent(context, element);
-        err = target - static_cast<double>(e.halfLength);
-        if (std::fabs(err) < 0.0001 * target) {
-            return;
-        }
-    }
-    raiseError(ErrorCondition::Computation, "taper fit does not converge");
+    fitTaperToHalfLength(context.design.elements[static_cast<std::size_t>(element)], context.options.tapering,
+                         context.design.wavelength);
 }
 
 void backupGeometry(DesignContext& context) {

@@ -9,7 +9,7 @@
 
 #include "graphics/colour_scheme.h"
 
-#include "base/tables.h"
+#include "graphics/colour_order.h"
 
 #include <algorithm>
 

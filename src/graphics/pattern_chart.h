@@ -8,8 +8,8 @@
 // ChartSettings, so a key edits the settings and calls redrawPlotCharts.
 
 #include "design/plot_file.h"
+#include "graphics/screen_geometry.h"
 #include "platform/platform.h"
-#include "shell/screen_geometry.h"
 
 #include <cstdint>
 #include <string>

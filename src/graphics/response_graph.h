@@ -15,8 +15,8 @@
 //   when a panel is marked drawGraph (only the marked panels are redrawn).
 
 #include "graphics/graph_axes.h"
+#include "graphics/screen_geometry.h"
 #include "platform/platform.h"
-#include "shell/screen_geometry.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 // width, Enter on the last line with text behind the cursor); the key is then
 // refused and the caller's buffer stays as it was.
 
-#include "editing/notes_buffer.h"
+#include "ui/notes_buffer.h"
 
 #include <algorithm>
 

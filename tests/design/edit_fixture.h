@@ -2,8 +2,8 @@
 // Small designs built in code for the editing tests, and an exact comparison
 // of two designs' elements.
 
-#include "analysis/taper.h"
 #include "design/design.h"
+#include "design/taper.h"
 
 #include <gtest/gtest.h>
 

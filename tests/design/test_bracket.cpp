@@ -2,7 +2,8 @@
 // schedules and taking it out, and the Bracket dialog's state.
 
 #include "design/bracket.h"
-#include "design/frequency_options.h"
+#include "design/frequencies.h"
+#include "design/units.h"
 #include "edit_fixture.h"
 
 #include <gtest/gtest.h>

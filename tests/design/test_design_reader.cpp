@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "design/design_context.h"
 #include "design/design_file.h"
+#include "design/units.h"
 #include "platform/headless/headless_platform.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "design/design_context.h"
 #include "design/design_file.h"
 #include "design/taper.h"
+#include "design/units.h"
 #include "platform/headless/headless_platform.h"
 #include "support/working_directory.h"
 

@@ -2,7 +2,8 @@
 // lengths, fixed marks, rounding and the driven-element switch.
 
 #include "design/element_edits.h"
-#include "design/frequency_options.h"
+#include "design/frequencies.h"
+#include "design/units.h"
 #include "edit_fixture.h"
 
 #include <gtest/gtest.h>
@@ -208,29 +209,29 @@ TEST(ElementEdits, MarkKeys) {
     Design single = evenDesign(4, 1.0f);
     FixedMarks m;
     resetFixedMarks(m, single);
-    EXPECT_TRUE(m.lengthFixed(2));
+    EXPECT_TRUE(lengthFixed(m, 2));
     applyMarkKey(m, MarkKey::WholeElement, 3, TableColumn::Position, single);
-    EXPECT_TRUE(m.positionFixed(3) && m.lengthFixed(3));
+    EXPECT_TRUE(positionFixed(m, 3) && lengthFixed(m, 3));
     applyMarkKey(m, MarkKey::WholeElement, 3, TableColumn::Length, single);
-    EXPECT_FALSE(m.positionFixed(3) || m.lengthFixed(3));
+    EXPECT_FALSE(positionFixed(m, 3) || lengthFixed(m, 3));
     applyMarkKey(m, MarkKey::OneField, 3, TableColumn::Length, single);
-    EXPECT_TRUE(m.lengthFixed(3) && !m.positionFixed(3));
+    EXPECT_TRUE(lengthFixed(m, 3) && !positionFixed(m, 3));
 
     // "*" fixes the whole column, and freeing it again keeps the driven length of a
     // one-driven design fixed.
     applyMarkKey(m, MarkKey::WholeColumn, 1, TableColumn::Position, single);
     for (int e = 1; e <= kMaxElements; ++e)
-        EXPECT_TRUE(m.positionFixed(e));
+        EXPECT_TRUE(positionFixed(m, e));
     for (bool dual : {false, true}) {
         Design d = single;
         d.dualDriven = dual;
         FixedMarks lengths;
         applyMarkKey(lengths, MarkKey::WholeColumn, 4, TableColumn::Length, d);
-        EXPECT_TRUE(lengths.lengthColumnFixed && lengths.lengthFixed(1) && lengths.lengthFixed(50));
+        EXPECT_TRUE(lengths.lengthColumn && lengthFixed(lengths, 1) && lengthFixed(lengths, 50));
         applyMarkKey(lengths, MarkKey::WholeColumn, 4, TableColumn::Length, d);
-        EXPECT_FALSE(lengths.lengthColumnFixed || lengths.lengthFixed(1) || lengths.lengthFixed(3));
-        EXPECT_EQ(lengths.lengthFixed(2), !dual);
-        EXPECT_FALSE(lengths.positionFixed(1));
+        EXPECT_FALSE(lengths.lengthColumn || lengthFixed(lengths, 1) || lengthFixed(lengths, 3));
+        EXPECT_EQ(lengthFixed(lengths, 2), !dual);
+        EXPECT_FALSE(positionFixed(lengths, 1));
     }
 }
 
@@ -364,14 +365,14 @@ TEST(ElementEdits, SwitchingDrivenElements) {
     EXPECT_TRUE(d.dualDriven);
     EXPECT_EQ(options.variableSpacing, 1);
     EXPECT_EQ(options.optimisePhasingZ, 1);
-    EXPECT_FALSE(marks.lengthFixed(2) || marks.positionFixed(3));
+    EXPECT_FALSE(lengthFixed(marks, 2) || positionFixed(marks, 3));
     expectSameElements(d, before);
 
     ASSERT_EQ(switchDrivenElements(d, options, atStart, marks), EditResult::Accepted);
     EXPECT_FALSE(d.dualDriven);
     EXPECT_EQ(options.variableSpacing, atStart.variableSpacing);
     EXPECT_EQ(options.optimisePhasingZ, atStart.optimisePhasingZ);
-    EXPECT_TRUE(marks.lengthFixed(2));
+    EXPECT_TRUE(lengthFixed(marks, 2));
 
     // Two elements cannot hold a driven pair.
     Design two = evenDesign(2, 1.0f);

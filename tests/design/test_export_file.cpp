@@ -4,11 +4,11 @@
 // wires, pulses and sources.
 
 #include "design/export_file.h"
+#include "design/units.h"
 
 #include "base/errors.h"
+#include "design/design_context.h"
 #include "design/design_file.h"
-#include "platform/headless/headless_platform.h"
-#include "shell/app.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 struct LoadedExample {
     explicit LoadedExample(const std::string& name, int unitCode = 4) {
         loadDesignFile(app, (fs::path(QV_SOURCE_DIR) / "examples" / name).string());
-        app.options.units = static_cast<std::int16_t>(unitCode);
+        app.options.units = static_cast<UnitCode>(unitCode);
         setUnits(app, unitCode);
     }
     MomentExportSettings settings(int maxPulses) const {
@@ -60,8 +60,7 @@ struct LoadedExample {
         s.drivenCurrent3 = {-0.006f, 0.009f};
         return s;
     }
-    HeadlessPlatform platform{""};
-    App app{platform};
+    DesignContext app;
 };
 
 TEST(ExportFile, GoldenFilesOfBundledExamples) {

@@ -3,9 +3,9 @@
 
 #include "design/library_file.h"
 
-#include "../support/working_directory.h"
 #include "base/errors.h"
 #include "platform/platform.h"
+#include "support/working_directory.h"
 
 #include <gtest/gtest.h>
 

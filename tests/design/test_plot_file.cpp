@@ -3,8 +3,8 @@
 
 #include "design/plot_file.h"
 
-#include "../support/working_directory.h"
 #include "base/errors.h"
+#include "support/working_directory.h"
 
 #include <gtest/gtest.h>
 

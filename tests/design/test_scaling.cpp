@@ -6,12 +6,12 @@
 // faster the thinner the element, and both depend only on the length in
 // wavelengths and the ratio of length to radius.
 
+#include "design/design_context.h"
 #include "design/design_file.h"
-#include "design/frequency_options.h"
+#include "design/frequencies.h"
 #include "design/scaling.h"
+#include "design/units.h"
 #include "edit_fixture.h"
-#include "platform/headless/headless_platform.h"
-#include "shell/app.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +63,7 @@ Design beam(std::vector<Tube> inner = {{1.25f * kInch, 24 * kInch}, {1.0f * kInc
 
 // The bundled three-element example, read as the program reads it.
 Design bundledExample() {
-    HeadlessPlatform platform{""};
-    App app{platform};
+    DesignContext app;
     loadDesignFile(app, std::string(QV_SOURCE_DIR) + "/examples/3EL20M.YAG");
     return app.design;
 }

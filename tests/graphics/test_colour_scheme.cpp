@@ -3,7 +3,7 @@
 
 #include "graphics/colour_scheme.h"
 
-#include "base/tables.h"
+#include "graphics/colour_order.h"
 #include "screen_text.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "graphics/screen_print.h"
 
-#include "../support/working_directory.h"
 #include "platform/headless/headless_platform.h"
+#include "support/working_directory.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,7 +1,7 @@
 // The notes editor's text model driven by key sequences: wrapping, pulling
 // back, joins, Enter, the delete keys, cursor moves and the full buffer.
 
-#include "editing/notes_buffer.h"
+#include "ui/notes_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,114 @@
+// The choice-list widget's keys.
+
+#include "ui/choice_list.h"
+
+#include "base/errors.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+// Key codes as the key reader delivers them.
+constexpr int kEsc = 27;
+constexpr int kUp = 1072;
+constexpr int kPgUp = 1073;
+constexpr int kLeft = 1075;
+constexpr int kRight = 1077;
+constexpr int kDown = 1080;
+constexpr int kPgDn = 1081;
+
+std::size_t at(int index) {
+    return static_cast<std::size_t>(index);
+}
+
+// 0-based offsets of the "(" of every "( )" in an item text.
+int choiceOffset(const std::string& text, int choice) {
+    int found = -1;
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        if (text[i] == '(' && text[i + 1] == ' ' && text[i + 2] == ')' && ++found == choice) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void requireItem(const ChoiceList& list, int item) {
+    if (item < 1 || item > list.itemCount || list.itemCount > kMaxChoiceItems) {
+        raiseError(ErrorCondition::Internal, "choice item out of range");
+    }
+}
+
+} // namespace
+
+int choiceCount(const ChoiceItem& item) {
+    int n = 0;
+    while (choiceOffset(item.text, n) >= 0)
+        ++n;
+    return n;
+}
+
+int choiceColumn(const ChoiceList& list, int item, int choice) {
+    requireItem(list, item);
+    const int offset = choiceOffset(list.items[at(item)].text, choice);
+    return offset < 0 ? 0 : list.leftColumn + offset;
+}
+
+int markerColumn(const ChoiceList& list, int item) {
+    return choiceColumn(list, item, 0) - 2;
+}
+
+void startChoices(ChoiceList& list) {
+    list.itemCount = static_cast<std::int16_t>(std::clamp<int>(list.itemCount, 0, kMaxChoiceItems));
+    if (list.currentItem < 1 || list.currentItem > list.itemCount) list.currentItem = 1;
+    for (int i = 1; i <= list.itemCount; ++i) {
+        ChoiceItem& item = list.items[at(i)];
+        const int n = choiceCount(item);
+        if (item.selected < 0 || item.selected >= n) item.selected = 0;
+    }
+}
+
+ChoiceKeyResult choiceKey(ChoiceList& list, int key) {
+    ChoiceKeyResult out;
+    const int n = list.itemCount;
+    out.previousItem = list.currentItem;
+    if (key == kEsc) {
+        out.action = ChoiceAction::Leave;
+        return out;
+    }
+    if (n < 1) return out;
+    int item = list.currentItem;
+    switch (key) {
+    case kUp:
+        item = item == 1 ? n : item - 1;
+        break;
+    case kDown:
+        item = item == n ? 1 : item + 1;
+        break;
+    case kPgUp:
+        item = item == 1 ? n : std::max(1, item - n / 2);
+        break;
+    case kPgDn:
+        item = item == n ? 1 : std::min(n, item + n / 2);
+        break;
+    case kLeft:
+    case kRight: {
+        ChoiceItem& chosen = list.items[at(item)];
+        const int count = choiceCount(chosen);
+        if (count < 1) return out;
+        out.previousChoice = chosen.selected;
+        chosen.selected = static_cast<std::int16_t>(key == kLeft ? (chosen.selected + count - 1) % count
+                                                                 : (chosen.selected + 1) % count);
+        out.action = ChoiceAction::ChangedItem;
+        return out;
+    }
+    default:
+        return out;
+    }
+    list.currentItem = static_cast<std::int16_t>(item);
+    out.action = ChoiceAction::MovedItem;
+    return out;
+}
+
+} // namespace qv
