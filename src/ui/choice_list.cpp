@@ -3,21 +3,13 @@
 #include "ui/choice_list.h"
 
 #include "base/errors.h"
+#include "ui/keys.h"
 
 #include <algorithm>
 
 namespace qv {
 
 namespace {
-
-// Key codes as the key reader delivers them.
-constexpr int kEsc = 27;
-constexpr int kUp = 1072;
-constexpr int kPgUp = 1073;
-constexpr int kLeft = 1075;
-constexpr int kRight = 1077;
-constexpr int kDown = 1080;
-constexpr int kPgDn = 1081;
 
 std::size_t at(int index) {
     return static_cast<std::size_t>(index);
@@ -73,33 +65,33 @@ ChoiceKeyResult choiceKey(ChoiceList& list, int key) {
     ChoiceKeyResult out;
     const int n = list.itemCount;
     out.previousItem = list.currentItem;
-    if (key == kEsc) {
+    if (key == Key::Esc) {
         out.action = ChoiceAction::Leave;
         return out;
     }
     if (n < 1) return out;
     int item = list.currentItem;
     switch (key) {
-    case kUp:
+    case Key::Up:
         item = item == 1 ? n : item - 1;
         break;
-    case kDown:
+    case Key::Down:
         item = item == n ? 1 : item + 1;
         break;
-    case kPgUp:
+    case Key::PgUp:
         item = item == 1 ? n : std::max(1, item - n / 2);
         break;
-    case kPgDn:
+    case Key::PgDn:
         item = item == n ? 1 : std::min(n, item + n / 2);
         break;
-    case kLeft:
-    case kRight: {
+    case Key::Left:
+    case Key::Right: {
         ChoiceItem& chosen = list.items[at(item)];
         const int count = choiceCount(chosen);
         if (count < 1) return out;
         out.previousChoice = chosen.selected;
-        chosen.selected = static_cast<std::int16_t>(key == kLeft ? (chosen.selected + count - 1) % count
-                                                                 : (chosen.selected + 1) % count);
+        chosen.selected = static_cast<std::int16_t>(key == Key::Left ? (chosen.selected + count - 1) % count
+                                                                     : (chosen.selected + 1) % count);
         out.action = ChoiceAction::ChangedItem;
         return out;
     }
