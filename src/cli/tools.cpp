@@ -12,6 +12,7 @@
 #include "cli/crosscheck.h"
 #include "cli/optimise_tool.h"
 #include "cli/report.h"
+#include "cli/tolerance_tool.h"
 #include "cli/tool_args.h"
 #include "design/settings.h"
 #include "optimiser/recompute.h"
@@ -118,6 +119,11 @@ constexpr Tool kTools[] = {
     {"--report", "qv --report FILE.YAG [--json]            the figures of the main screen", runReport},
     {"--optimise", "qv --optimise FILE.YAG [-o OUT.YAG] [--json]  optimise to convergence and save",
      runOptimiseTool},
+    {"--tolerance",
+     "qv --tolerance FILE.YAG [--length MM] [--position MM] [--diameter PERCENT] [--runs N] [--seed S] "
+     "[--json]\n"
+     "                                           the spread of the figures over builds with cutting errors",
+     runToleranceTool},
     {"--export-nec", "qv --export-nec FILE.YAG [-o FILE.NEC]    the design as a NEC-2 card deck",
      runExportNec},
     {"--crosscheck", "qv --crosscheck FILE.YAG [--json]        QV beside nec2c, differences flagged",

@@ -1,0 +1,243 @@
+// Build tolerance by drawing builds.
+//
+// A build moves every element's outermost tube by the half-length error (so
+// both halves are cut alike and the inner tubes stay as bought), the element
+// by the position error, and scales its tube diameters by the diameter error;
+// the uniform equivalent and the loss resistances then follow from the new
+// tubing exactly as after loading.  Each build is analysed at the shown
+// frequencies in the F/B mode (gain, rear pattern, impedance; nothing is
+// counted and no key is checked), and the SWR is computed through the
+// design's own network with the match frequency and the transformer as
+// designed: a builder does not re-tune the match for every build.
+//
+// The draws come from a generator of our own (splitmix64), mapped to doubles
+// by bit arithmetic, so the same seed gives the same builds everywhere.
+
+#include "optimiser/tolerance.h"
+
+#include "analysis/analysis.h"
+#include "analysis/model.h"
+#include "base/errors.h"
+#include "design/taper.h"
+#include "matching/match_network.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace qv {
+
+namespace {
+
+using Figures = std::array<double, kToleranceFigures>;
+using FrequencyFigures = std::array<Figures, 4>; // by frequency index 1..3
+
+constexpr double kMillimetre = 0.001;
+
+// Uniform numbers in [-1, 1) from a 64-bit seed.
+class Draws {
+public:
+    explicit Draws(std::uint64_t seed) : m_state(seed) {}
+    double next() {
+        m_state += 0x9E3779B97F4A7C15ull;
+        std::uint64_t z = m_state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        return static_cast<double>(z >> 11) * (2.0 / 9007199254740992.0) - 1.0;
+    }
+
+private:
+    std::uint64_t m_state;
+};
+
+struct ElementError {
+    double halfLength = 0.0; // metres
+    double position = 0.0;   // metres
+    double diameterScale = 1.0;
+};
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+int firstShown(const Model& m) { return m.design.band.bandMode() ? kFrequencyLow : kFrequencyMid; }
+int lastShown(const Model& m) { return m.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid; }
+
+// The nominal design with one element changed; false when the change leaves
+// no outermost tube.
+bool applyError(Model& m, const Design& nominal, int e, const ElementError& error) {
+    Element& el = m.design.elements[at(e)];
+    el = nominal.elements[at(e)];
+    el.position = static_cast<float>(double(el.position) + error.position);
+    TaperSchedule& taper = el.taper;
+    const auto tip = at(std::clamp<int>(taper.sectionCount, 1, kMaxSections));
+    taper.length[tip] = static_cast<float>(double(taper.length[tip]) + error.halfLength);
+    if (!(taper.length[tip] > 0.0f)) return false;
+    if (error.diameterScale != 1.0) {
+        for (int k = 1; k <= taper.sectionCount && k <= kMaxSections; ++k)
+            taper.diameter[at(k)] = static_cast<float>(double(taper.diameter[at(k)]) * error.diameterScale);
+    }
+    deriveEquivalent(el, m.options.tapering, m.design.wavelength);
+    return true;
+}
+
+bool positionsInOrder(const Design& d) {
+    for (int e = 2; e <= d.elementCount; ++e)
+        if (!(d.elements[at(e)].position > d.elements[at(e - 1)].position)) return false;
+    return true;
+}
+
+// The figures of the design now in the model at the shown frequencies; false
+// when it cannot be analysed.
+bool analyseBuild(Model& m, FrequencyFigures& out) {
+    try {
+        computeLosses(m);
+        for (int f = firstShown(m); f <= lastShown(m); ++f) analyseSweepPoint(m, f);
+        if (m.match.type == MatchType::Gamma || m.match.type == MatchType::T) updateRodModel(m);
+        computeSwr(m);
+    } catch (const QvError& error) {
+        if (error.condition() != ErrorCondition::Computation) throw;
+        invalidateSolverCache(m);
+        return false;
+    }
+    for (int f = firstShown(m); f <= lastShown(m); ++f) {
+        const Response& r = m.analysis.responses.response[at(f)];
+        Figures& figures = out[at(f)];
+        figures = {r.gain, shownFrontToBack(m, f), r.resistance, r.reactance, r.swr};
+        for (double v : figures)
+            if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
+double percentile(const std::vector<double>& sorted, double p) {
+    const double h = p * static_cast<double>(sorted.size() - 1);
+    const auto lo = static_cast<std::size_t>(std::floor(h));
+    const std::size_t hi = std::min(lo + 1, sorted.size() - 1);
+    return sorted[lo] + (h - static_cast<double>(lo)) * (sorted[hi] - sorted[lo]);
+}
+
+FigureSpread spreadOf(std::vector<double> values, double nominal, ToleranceFigure figure) {
+    FigureSpread s;
+    s.nominal = nominal;
+    std::sort(values.begin(), values.end());
+    s.median = percentile(values, 0.5);
+    s.percentile5 = percentile(values, 0.05);
+    s.percentile95 = percentile(values, 0.95);
+    switch (figure) {
+    case ToleranceFigure::Gain:
+    case ToleranceFigure::FrontToBack: s.worst = values.front(); break;
+    case ToleranceFigure::Swr: s.worst = values.back(); break;
+    case ToleranceFigure::Resistance:
+    case ToleranceFigure::Reactance:
+        s.worst = std::fabs(values.front() - nominal) > std::fabs(values.back() - nominal) ? values.front()
+                                                                                           : values.back();
+        break;
+    }
+    return s;
+}
+
+} // namespace
+
+std::string toleranceSettingsProblem(const ToleranceSettings& s) {
+    if (!(s.lengthMm >= 0.0 && s.lengthMm <= 100.0)) return "the length tolerance must be 0 to 100 mm";
+    if (!(s.positionMm >= 0.0 && s.positionMm <= 1000.0)) return "the position tolerance must be 0 to 1000 mm";
+    if (!(s.diameterPercent >= 0.0 && s.diameterPercent <= 50.0))
+        return "the diameter tolerance must be 0 to 50 percent";
+    if (s.runs < 1 || s.runs > 1000000) return "the number of builds must be 1 to 1000000";
+    return {};
+}
+
+ToleranceResult analyseTolerance(Model& model, const ToleranceSettings& settings) {
+    if (const std::string problem = toleranceSettingsProblem(settings); !problem.empty())
+        raiseError(ErrorCondition::Computation, problem);
+    const Design nominal = model.design;
+    const auto savedAnalysis = std::make_unique<AnalysisState>(model.analysis);
+    const MatchSettings savedMatch = model.match;
+    const int n = nominal.elementCount;
+    const int first = firstShown(model);
+    const int last = lastShown(model);
+
+    ToleranceResult result;
+    FrequencyFigures nominalFigures{};
+    if (!analyseBuild(model, nominalFigures)) raiseError(ErrorCondition::Computation, "the design cannot be analysed");
+
+    // The builds.
+    std::array<std::array<std::vector<double>, kToleranceFigures>, 4> values;
+    Draws draws(settings.seed);
+    const int attemptLimit = 2 * settings.runs + 100;
+    int attempts = 0;
+    FrequencyFigures figures{};
+    while (result.runs < settings.runs) {
+        if (++attempts > attemptLimit)
+            raiseError(ErrorCondition::Computation, "most builds within these tolerances cannot be built");
+        bool buildable = true;
+        for (int e = 1; e <= n; ++e) {
+            ElementError error;
+            error.halfLength = draws.next() * settings.lengthMm * kMillimetre;
+            error.position = draws.next() * settings.positionMm * kMillimetre;
+            error.diameterScale = 1.0 + draws.next() * settings.diameterPercent / 100.0;
+            buildable = applyError(model, nominal, e, error) && buildable;
+        }
+        if (!buildable || !positionsInOrder(model.design) || !analyseBuild(model, figures)) {
+            ++result.redrawn;
+            continue;
+        }
+        ++result.runs;
+        for (int f = first; f <= last; ++f)
+            for (int k = 0; k < kToleranceFigures; ++k)
+                values[at(f)][at(k)].push_back(figures[at(f)][at(k)]);
+    }
+
+    // Sensitivities: 1 mm more and 1 mm less of one dimension of one element.
+    std::vector<std::array<FrequencyFigures, 2>> lengthProbes(at(n + 1)), positionProbes(at(n + 1));
+    const auto probe = [&](int e, ElementError plus, ElementError minus, std::array<FrequencyFigures, 2>& out) {
+        model.design = nominal;
+        const bool ok = applyError(model, nominal, e, plus) && analyseBuild(model, out[0]);
+        model.design = nominal;
+        const bool ok2 = applyError(model, nominal, e, minus) && analyseBuild(model, out[1]);
+        if (!ok || !ok2)
+            for (auto& side : out)
+                for (Figures& f : side) f.fill(std::nan(""));
+    };
+    for (int e = 1; e <= n; ++e) {
+        probe(e, {kMillimetre, 0.0, 1.0}, {-kMillimetre, 0.0, 1.0}, lengthProbes[at(e)]);
+        probe(e, {0.0, kMillimetre, 1.0}, {0.0, -kMillimetre, 1.0}, positionProbes[at(e)]);
+    }
+
+    for (int f = first; f <= last; ++f) {
+        FrequencyTolerance ft;
+        ft.index = f;
+        ft.mhz = nominal.band.ofIndex(f);
+        for (int k = 0; k < kToleranceFigures; ++k)
+            ft.spread[at(k)] =
+                spreadOf(values[at(f)][at(k)], nominalFigures[at(f)][at(k)], static_cast<ToleranceFigure>(k));
+        std::array<double, kToleranceFigures> largest{};
+        for (int e = 1; e <= n; ++e) {
+            ElementSensitivity s;
+            for (int k = 0; k < kToleranceFigures; ++k) {
+                const auto central = [&](const std::array<FrequencyFigures, 2>& p) {
+                    return (p[0][at(f)][at(k)] - p[1][at(f)][at(k)]) / 2.0;
+                };
+                s.length[at(k)] = central(lengthProbes[at(e)]);
+                s.position[at(k)] = central(positionProbes[at(e)]);
+                for (const bool isPosition : {false, true}) {
+                    const double change = std::fabs(isPosition ? s.position[at(k)] : s.length[at(k)]);
+                    if (change > largest[at(k)]) {
+                        largest[at(k)] = change;
+                        ft.mostSensitiveElement[at(k)] = e;
+                        ft.mostSensitiveIsPosition[at(k)] = isPosition;
+                    }
+                }
+            }
+            ft.elements.push_back(s);
+        }
+        result.frequencies.push_back(std::move(ft));
+    }
+
+    model.design = nominal;
+    model.analysis = *savedAnalysis;
+    model.match = savedMatch;
+    return result;
+}
+
+} // namespace qv

@@ -1,0 +1,156 @@
+// Build tolerance: the spread of the figures over drawn builds, and each
+// element's sensitivity from central differences.
+
+#include "support/model_fixture.h"
+
+#include "design/taper.h"
+#include "optimiser/tolerance.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace qv {
+namespace {
+
+using fixture::Band;
+
+std::unique_ptr<Model> yagi(int elements, Band band) {
+    auto model = std::make_unique<Model>();
+    fixture::buildYagi(*model, {.elements = elements, .band = band});
+    fixture::settle(*model);
+    return model;
+}
+
+const FrequencyTolerance& mid(const ToleranceResult& r) {
+    for (const FrequencyTolerance& f : r.frequencies)
+        if (f.index == kFrequencyMid) return f;
+    throw std::runtime_error("no Mid");
+}
+
+TEST(Tolerance, WithoutErrorsEveryBuildIsTheNominalDesign) {
+    auto model = yagi(4, Band::Whole);
+    const ToleranceResult r = analyseTolerance(*model, {.lengthMm = 0.0, .positionMm = 0.0, .runs = 50});
+    ASSERT_EQ(r.frequencies.size(), 3u);
+    EXPECT_EQ(r.runs, 50);
+    EXPECT_EQ(r.redrawn, 0);
+    for (const FrequencyTolerance& f : r.frequencies) {
+        for (const FigureSpread& s : f.spread) {
+            EXPECT_EQ(s.median, s.nominal);
+            EXPECT_EQ(s.percentile5, s.nominal);
+            EXPECT_EQ(s.percentile95, s.nominal);
+            EXPECT_EQ(s.worst, s.nominal);
+        }
+    }
+    // The nominal figures are those of the main screen.
+    const Response& shown = model->analysis.responses.response[kFrequencyMid];
+    EXPECT_TRUE(std::fabs(mid(r).spread[0].nominal - shown.gain) <= 1e-6);
+    EXPECT_TRUE(std::fabs(mid(r).spread[4].nominal - shown.swr) <= 1e-6);
+}
+
+TEST(Tolerance, TheSameSeedGivesTheSameBuilds) {
+    auto model = yagi(5, Band::Whole);
+    const Design before = model->design;
+    const ToleranceSettings settings{.runs = 200, .seed = 7};
+    const ToleranceResult a = analyseTolerance(*model, settings);
+    const ToleranceResult b = analyseTolerance(*model, settings);
+    ToleranceSettings other = settings;
+    other.seed = 8;
+    const ToleranceResult c = analyseTolerance(*model, other);
+    for (std::size_t i = 0; i < a.frequencies.size(); ++i) {
+        for (std::size_t k = 0; k < kToleranceFigures; ++k) {
+            EXPECT_EQ(a.frequencies[i].spread[k].median, b.frequencies[i].spread[k].median);
+            EXPECT_EQ(a.frequencies[i].spread[k].worst, b.frequencies[i].spread[k].worst);
+        }
+    }
+    EXPECT_NE(a.frequencies[1].spread[0].median, c.frequencies[1].spread[0].median);
+    // The model is left as it was.
+    for (int e = 1; e <= before.elementCount; ++e) {
+        EXPECT_EQ(model->design.elements[static_cast<std::size_t>(e)].halfLength,
+                  before.elements[static_cast<std::size_t>(e)].halfLength);
+        EXPECT_EQ(model->design.elements[static_cast<std::size_t>(e)].position,
+                  before.elements[static_cast<std::size_t>(e)].position);
+    }
+}
+
+TEST(Tolerance, TheSpreadIsOrdered) {
+    auto model = yagi(6, Band::Whole);
+    const ToleranceResult r = analyseTolerance(*model, {.lengthMm = 3.0, .positionMm = 5.0, .runs = 300});
+    for (const FrequencyTolerance& f : r.frequencies) {
+        for (const FigureSpread& s : f.spread) {
+            EXPECT_TRUE(s.percentile5 <= s.median && s.median <= s.percentile95);
+            EXPECT_TRUE(s.percentile95 > s.percentile5); // the errors do move the figures
+        }
+        // The least gain and F/B, the highest SWR.
+        EXPECT_TRUE(f.spread[0].worst <= f.spread[0].percentile5);
+        EXPECT_TRUE(f.spread[1].worst <= f.spread[1].percentile5);
+        EXPECT_TRUE(f.spread[4].worst >= f.spread[4].percentile95);
+    }
+}
+
+TEST(Tolerance, OnlyTheSpacingOfAPairMatters) {
+    // A reflector and a driven element: moving either by a millimetre changes
+    // their spacing alone, so the two position sensitivities are opposite.
+    auto model = yagi(2, Band::Single);
+    const ToleranceResult r = analyseTolerance(*model, {.runs = 20});
+    const FrequencyTolerance& f = mid(r);
+    for (std::size_t k = 0; k < kToleranceFigures; ++k) {
+        const double first = f.elements[0].position[k];
+        const double second = f.elements[1].position[k];
+        EXPECT_TRUE(std::fabs(first + second) <= 1e-3 * std::fabs(first) + 1e-9) << k << ": " << first << " " << second;
+    }
+    EXPECT_TRUE(std::fabs(f.elements[1].position[3]) > 1e-5); // the spacing does move the reactance
+}
+
+TEST(Tolerance, ALongerDrivenElementRaisesTheReactance) {
+    auto model = yagi(4, Band::Single);
+    const ToleranceResult r = analyseTolerance(*model, {.runs = 20});
+    const ElementSensitivity& driven = mid(r).elements[1];
+    EXPECT_TRUE(driven.length[static_cast<std::size_t>(ToleranceFigure::Reactance)] > 0.0);
+
+    // The central difference agrees with analysing the design with the
+    // driven element 1 mm longer.
+    const double nominalX = mid(r).spread[3].nominal;
+    Model& m = *model;
+    Element& e = m.design.elements[2];
+    e.taper.length[static_cast<std::size_t>(e.taper.sectionCount)] += 0.001f;
+    deriveEquivalent(e, m.options.tapering, m.design.wavelength);
+    computeLosses(m);
+    analyseSweepPoint(m, kFrequencyMid);
+    const double longerX = m.analysis.responses.response[kFrequencyMid].reactance;
+    const double central = driven.length[3];
+    EXPECT_TRUE(std::fabs((longerX - nominalX) - central) <= 0.02 * std::fabs(central)) << central;
+}
+
+TEST(Tolerance, SettingsOutOfRangeAreNamed) {
+    const struct {
+        ToleranceSettings settings;
+        const char* words;
+    } cases[] = {
+        {{.lengthMm = -1.0}, "length"},
+        {{.positionMm = std::nan("")}, "position"},
+        {{.diameterPercent = 80.0}, "diameter"},
+        {{.runs = 0}, "builds"},
+        {{.runs = 1000001}, "builds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_NE(toleranceSettingsProblem(c.settings).find(c.words), std::string::npos);
+    }
+    EXPECT_EQ(toleranceSettingsProblem({}), "");
+}
+
+TEST(Tolerance, BuildsWhoseElementsCrossAreDrawnAgain) {
+    auto model = std::make_unique<Model>();
+    fixture::buildYagi(*model, {.elements = 5, .midMhz = 432.0, .radiusM = 0.002});
+    fixture::settle(*model);
+    // Position errors as large as the closest spacing: some draws cross.
+    const double closest = double(model->design.elements[3].position - model->design.elements[2].position);
+    const ToleranceResult r = analyseTolerance(*model, {.positionMm = closest * 600.0, .runs = 100});
+    EXPECT_EQ(r.runs, 100);
+    EXPECT_TRUE(r.redrawn > 0);
+}
+
+} // namespace
+} // namespace qv
