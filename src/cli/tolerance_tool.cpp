@@ -22,8 +22,9 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kUsage = "usage: qv --tolerance FILE.YAG [--length MM] [--position MM] [--diameter PERCENT] "
-                               "[--runs N] [--seed S] [--json]";
+constexpr const char* kUsage =
+    "usage: qv --tolerance FILE.YAG [--length MM] [--position MM] [--diameter PERCENT] "
+    "[--runs N] [--seed S] [--json]";
 
 struct ToleranceArgs {
     std::string input;
@@ -82,7 +83,9 @@ std::string number(double value, const char* pattern) {
     return buffer;
 }
 
-std::string jsonNumber(double value) { return std::isfinite(value) ? number(value, "%.6g") : "null"; }
+std::string jsonNumber(double value) {
+    return std::isfinite(value) ? number(value, "%.6g") : "null";
+}
 
 const char* frequencyName(int index) {
     return index == kFrequencyLow ? "low" : index == kFrequencyHigh ? "high" : "mid";
@@ -114,19 +117,22 @@ std::string text(const Model& model, const ToleranceArgs& args, const ToleranceR
         std::string name = frequencyName(f.index);
         name[0] = static_cast<char>(name[0] - 'a' + 'A');
         char head[128];
-        std::snprintf(head, sizeof head, "\n%-5s %9.3f MHz  nominal   median       5%%      95%%    worst   most sensitive\n",
+        std::snprintf(head, sizeof head,
+                      "\n%-5s %9.3f MHz  nominal   median       5%%      95%%    worst   most sensitive\n",
                       name.c_str(), f.mhz);
         out << head;
         for (int k = 0; k < kToleranceFigures; ++k) {
             const FigureSpread& sp = f.spread[static_cast<std::size_t>(k)];
             const double shift = k == 0 ? offset : 0.0;
             char line[160];
-            std::snprintf(line, sizeof line, "  %-17s %8.2f %8.2f %8.2f %8.2f %8.2f   ", rows[k], sp.nominal - shift,
-                          sp.median - shift, sp.percentile5 - shift, sp.percentile95 - shift, sp.worst - shift);
+            std::snprintf(line, sizeof line, "  %-17s %8.2f %8.2f %8.2f %8.2f %8.2f   ", rows[k],
+                          sp.nominal - shift, sp.median - shift, sp.percentile5 - shift,
+                          sp.percentile95 - shift, sp.worst - shift);
             out << line;
             const int e = f.mostSensitiveElement[static_cast<std::size_t>(k)];
             if (e > 0)
-                out << elementLabel(model.design, e) << (f.mostSensitiveIsPosition[static_cast<std::size_t>(k)] ? " position" : " length");
+                out << elementLabel(model.design, e)
+                    << (f.mostSensitiveIsPosition[static_cast<std::size_t>(k)] ? " position" : " length");
             out << '\n';
         }
     }
@@ -156,8 +162,9 @@ std::string json(const Model& model, const ToleranceArgs& args, const ToleranceR
     std::ostringstream out;
     out << "{\"title\": " << jsonString(model.design.title) << ", \"runs\": " << r.runs
         << ", \"redrawn\": " << r.redrawn << ", \"length_mm\": " << jsonNumber(s.lengthMm)
-        << ", \"position_mm\": " << jsonNumber(s.positionMm) << ", \"diameter_percent\": "
-        << jsonNumber(s.diameterPercent) << ", \"seed\": " << s.seed << ", \"frequencies\": [";
+        << ", \"position_mm\": " << jsonNumber(s.positionMm)
+        << ", \"diameter_percent\": " << jsonNumber(s.diameterPercent) << ", \"seed\": " << s.seed
+        << ", \"frequencies\": [";
     for (std::size_t i = 0; i < r.frequencies.size(); ++i) {
         const FrequencyTolerance& f = r.frequencies[i];
         if (i) out << ", ";
@@ -167,11 +174,12 @@ std::string json(const Model& model, const ToleranceArgs& args, const ToleranceR
             const auto uk = static_cast<std::size_t>(k);
             const FigureSpread& sp = f.spread[uk];
             if (k) out << ", ";
-            out << "\"" << (k == 0 ? "gain_dbi" : kFigureNames[k]) << "\": {\"nominal\": " << jsonNumber(sp.nominal)
-                << ", \"median\": " << jsonNumber(sp.median) << ", \"p5\": " << jsonNumber(sp.percentile5)
-                << ", \"p95\": " << jsonNumber(sp.percentile95) << ", \"worst\": " << jsonNumber(sp.worst)
-                << ", \"most_sensitive\": {\"element\": " << f.mostSensitiveElement[uk] << ", \"dimension\": \""
-                << (f.mostSensitiveIsPosition[uk] ? "position" : "length") << "\"}}";
+            out << "\"" << (k == 0 ? "gain_dbi" : kFigureNames[k])
+                << "\": {\"nominal\": " << jsonNumber(sp.nominal) << ", \"median\": " << jsonNumber(sp.median)
+                << ", \"p5\": " << jsonNumber(sp.percentile5) << ", \"p95\": " << jsonNumber(sp.percentile95)
+                << ", \"worst\": " << jsonNumber(sp.worst)
+                << ", \"most_sensitive\": {\"element\": " << f.mostSensitiveElement[uk]
+                << ", \"dimension\": \"" << (f.mostSensitiveIsPosition[uk] ? "position" : "length") << "\"}}";
         }
         out << "}, \"elements\": [";
         for (std::size_t e = 0; e < f.elements.size(); ++e) {
@@ -182,8 +190,8 @@ std::string json(const Model& model, const ToleranceArgs& args, const ToleranceR
                 out << ", \"" << (position ? "per_mm_position" : "per_mm_length") << "\": {";
                 for (int k = 0; k < kToleranceFigures; ++k) {
                     if (k) out << ", ";
-                    out << "\"" << (k == 0 ? "gain_db" : kFigureNames[k]) << "\": "
-                        << jsonNumber(c[static_cast<std::size_t>(k)]);
+                    out << "\"" << (k == 0 ? "gain_db" : kFigureNames[k])
+                        << "\": " << jsonNumber(c[static_cast<std::size_t>(k)]);
                 }
                 out << "}";
             }

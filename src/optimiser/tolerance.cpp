@@ -36,7 +36,7 @@ constexpr double kMillimetre = 0.001;
 
 // Uniform numbers in [-1, 1) from a 64-bit seed.
 class Draws {
-public:
+  public:
     explicit Draws(std::uint64_t seed) : m_state(seed) {}
     double next() {
         m_state += 0x9E3779B97F4A7C15ull;
@@ -47,7 +47,7 @@ public:
         return static_cast<double>(z >> 11) * (2.0 / 9007199254740992.0) - 1.0;
     }
 
-private:
+  private:
     std::uint64_t m_state;
 };
 
@@ -57,10 +57,16 @@ struct ElementError {
     double diameterScale = 1.0;
 };
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
+std::size_t at(int i) {
+    return static_cast<std::size_t>(i);
+}
 
-int firstShown(const Model& m) { return m.design.band.bandMode() ? kFrequencyLow : kFrequencyMid; }
-int lastShown(const Model& m) { return m.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid; }
+int firstShown(const Model& m) {
+    return m.design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
+}
+int lastShown(const Model& m) {
+    return m.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
+}
 
 // The nominal design with one element changed; false when the change leaves
 // no outermost tube.
@@ -91,7 +97,8 @@ bool positionsInOrder(const Design& d) {
 bool analyseBuild(Model& m, FrequencyFigures& out) {
     try {
         computeLosses(m);
-        for (int f = firstShown(m); f <= lastShown(m); ++f) analyseSweepPoint(m, f);
+        for (int f = firstShown(m); f <= lastShown(m); ++f)
+            analyseSweepPoint(m, f);
         if (m.match.type == MatchType::Gamma || m.match.type == MatchType::T) updateRodModel(m);
         computeSwr(m);
     } catch (const QvError& error) {
@@ -125,8 +132,12 @@ FigureSpread spreadOf(std::vector<double> values, double nominal, ToleranceFigur
     s.percentile95 = percentile(values, 0.95);
     switch (figure) {
     case ToleranceFigure::Gain:
-    case ToleranceFigure::FrontToBack: s.worst = values.front(); break;
-    case ToleranceFigure::Swr: s.worst = values.back(); break;
+    case ToleranceFigure::FrontToBack:
+        s.worst = values.front();
+        break;
+    case ToleranceFigure::Swr:
+        s.worst = values.back();
+        break;
     case ToleranceFigure::Resistance:
     case ToleranceFigure::Reactance:
         s.worst = std::fabs(values.front() - nominal) > std::fabs(values.back() - nominal) ? values.front()
@@ -140,7 +151,8 @@ FigureSpread spreadOf(std::vector<double> values, double nominal, ToleranceFigur
 
 std::string toleranceSettingsProblem(const ToleranceSettings& s) {
     if (!(s.lengthMm >= 0.0 && s.lengthMm <= 100.0)) return "the length tolerance must be 0 to 100 mm";
-    if (!(s.positionMm >= 0.0 && s.positionMm <= 1000.0)) return "the position tolerance must be 0 to 1000 mm";
+    if (!(s.positionMm >= 0.0 && s.positionMm <= 1000.0))
+        return "the position tolerance must be 0 to 1000 mm";
     if (!(s.diameterPercent >= 0.0 && s.diameterPercent <= 50.0))
         return "the diameter tolerance must be 0 to 50 percent";
     if (s.runs < 1 || s.runs > 1000000) return "the number of builds must be 1 to 1000000";
@@ -159,7 +171,8 @@ ToleranceResult analyseTolerance(Model& model, const ToleranceSettings& settings
 
     ToleranceResult result;
     FrequencyFigures nominalFigures{};
-    if (!analyseBuild(model, nominalFigures)) raiseError(ErrorCondition::Computation, "the design cannot be analysed");
+    if (!analyseBuild(model, nominalFigures))
+        raiseError(ErrorCondition::Computation, "the design cannot be analysed");
 
     // The builds.
     std::array<std::array<std::vector<double>, kToleranceFigures>, 4> values;
@@ -190,14 +203,16 @@ ToleranceResult analyseTolerance(Model& model, const ToleranceSettings& settings
 
     // Sensitivities: 1 mm more and 1 mm less of one dimension of one element.
     std::vector<std::array<FrequencyFigures, 2>> lengthProbes(at(n + 1)), positionProbes(at(n + 1));
-    const auto probe = [&](int e, ElementError plus, ElementError minus, std::array<FrequencyFigures, 2>& out) {
+    const auto probe = [&](int e, ElementError plus, ElementError minus,
+                           std::array<FrequencyFigures, 2>& out) {
         model.design = nominal;
         const bool ok = applyError(model, nominal, e, plus) && analyseBuild(model, out[0]);
         model.design = nominal;
         const bool ok2 = applyError(model, nominal, e, minus) && analyseBuild(model, out[1]);
         if (!ok || !ok2)
             for (auto& side : out)
-                for (Figures& f : side) f.fill(std::nan(""));
+                for (Figures& f : side)
+                    f.fill(std::nan(""));
     };
     for (int e = 1; e <= n; ++e) {
         probe(e, {kMillimetre, 0.0, 1.0}, {-kMillimetre, 0.0, 1.0}, lengthProbes[at(e)]);

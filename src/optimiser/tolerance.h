@@ -18,8 +18,8 @@ namespace qv {
 struct Model;
 
 struct ToleranceSettings {
-    double lengthMm = 1.0;       // each half-length within +- this
-    double positionMm = 2.0;     // each position within +- this
+    double lengthMm = 1.0;        // each half-length within +- this
+    double positionMm = 2.0;      // each position within +- this
     double diameterPercent = 0.0; // every tube diameter within +- this
     int runs = 2000;
     std::uint64_t seed = 20261224;

@@ -308,3 +308,36 @@ TEST(CrossCheckTool, TextAndJson) {
 
 } // namespace
 } // namespace qv
+
+namespace qv::test {
+namespace {
+
+TEST(ToleranceTool, SameSeedSameBytesAndBadSettingsRefused) {
+    ScratchDir dir;
+    const std::string design = sourcePath("examples/3EL20M.YAG");
+    const RunResult first = runQv({"--tolerance", design, "--runs", "300"}, dir.path());
+    const RunResult again = runQv({"--tolerance", design, "--runs", "300"}, dir.path());
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, again.out);
+    EXPECT_NE(first.out.find("300 builds"), std::string::npos);
+    const RunResult json = runQv({"--tolerance", design, "--runs", "300", "--json"}, dir.path());
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"most_sensitive\""), std::string::npos);
+    const RunResult seeded = runQv({"--tolerance", design, "--runs", "300", "--seed", "5"}, dir.path());
+    EXPECT_NE(seeded.out, first.out);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--tolerance", design, "--length", "-1"},
+          {"--tolerance", design, "--runs", "0"},
+          {"--tolerance", design, "--runs", "1000001"},
+          {"--tolerance", design, "--diameter", "nan"},
+          {"--tolerance", design, "--seed", "-3"},
+          {"--tolerance"}}) {
+        SCOPED_TRACE(args.size() > 2 ? args[2] : "no design");
+        const RunResult bad = runQv(args, dir.path());
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_NE(bad.err.find("usage: qv --tolerance"), std::string::npos) << bad.err;
+    }
+}
+
+} // namespace
+} // namespace qv::test

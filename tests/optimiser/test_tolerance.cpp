@@ -98,7 +98,8 @@ TEST(Tolerance, OnlyTheSpacingOfAPairMatters) {
     for (std::size_t k = 0; k < kToleranceFigures; ++k) {
         const double first = f.elements[0].position[k];
         const double second = f.elements[1].position[k];
-        EXPECT_TRUE(std::fabs(first + second) <= 1e-3 * std::fabs(first) + 1e-9) << k << ": " << first << " " << second;
+        EXPECT_TRUE(std::fabs(first + second) <= 1e-3 * std::fabs(first) + 1e-9)
+            << k << ": " << first << " " << second;
     }
     EXPECT_TRUE(std::fabs(f.elements[1].position[3]) > 1e-5); // the spacing does move the reactance
 }
@@ -128,10 +129,8 @@ TEST(Tolerance, SettingsOutOfRangeAreNamed) {
         ToleranceSettings settings;
         const char* words;
     } cases[] = {
-        {{.lengthMm = -1.0}, "length"},
-        {{.positionMm = std::nan("")}, "position"},
-        {{.diameterPercent = 80.0}, "diameter"},
-        {{.runs = 0}, "builds"},
+        {{.lengthMm = -1.0}, "length"},          {{.positionMm = std::nan("")}, "position"},
+        {{.diameterPercent = 80.0}, "diameter"}, {{.runs = 0}, "builds"},
         {{.runs = 1000001}, "builds"},
     };
     for (const auto& c : cases) {
