@@ -4,6 +4,7 @@
 
 #include "screens/save_dialog.h"
 
+#include "analysis/analysis.h"
 #include "app/app.h"
 #include "base/errors.h"
 #include "design/design_file.h"
@@ -59,7 +60,7 @@ Outcome saveOnce(App& app) {
 
     if (upperTrimmed(input.text).empty()) {
         showField(app, app.loop.saveName);
-        writeDesign(app, app.loop.saveName);
+        writeDesign(app, app.loop.saveName, lastDrivenCurrents(app.analysis));
         return Outcome::Done;
     }
     const std::string typed = upperTrimmed(input.text);
@@ -90,7 +91,7 @@ Outcome saveOnce(App& app) {
     }
     showField(app, name.dir + name.name + name.ext);
     // An existing file keeps its own spelling; a new one is written as typed (upper case).
-    writeDesign(app, Platform::fileExists(path) ? existing : path);
+    writeDesign(app, Platform::fileExists(path) ? existing : path, lastDrivenCurrents(app.analysis));
     app.loop.saveName = name.dir + name.name + name.ext;
     return Outcome::Done;
 }
