@@ -169,10 +169,7 @@ Next dispatch(App& app, int key) {
         return Next::StatusOnly;
     }
     if (key == Key::F10 && app.screen.hiRes) {
-        if (app.ui.printScreenHook)
-            app.ui.printScreenHook(app);
-        else
-            notAvailable(app, "Print Screen");
+        printShownScreen(app);
         return Next::WaitKey;
     }
     if (key == Key::F5 && app.screen.colour) {

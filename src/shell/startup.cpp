@@ -18,6 +18,7 @@
 #include "screens/screen_observer.h"
 #include "shell/fatal_error.h"
 #include "shell/main_loop.h"
+#include "ui/keys.h"
 #include "ui/popup.h"
 
 #include <iostream>
@@ -89,6 +90,7 @@ void startProgram(App& app, const std::vector<std::string>& args) {
 
     if (!selectGraphicsMode(app)) noGraphicsMode(app);
     initialisePopupAreas(app);
+    app.ui.printScreenHook = printOnPrinter;
 
     int position = 0;
     if (nextToken(app.commandLine, position) == "PLOT") {
