@@ -120,6 +120,7 @@ std::u32string widen(const std::string& ascii) {
 
 struct QvRun {
     int status = -1;
+    std::string stdoutText;
     std::string stderrText;
 };
 
@@ -134,6 +135,7 @@ QvRun runQv(const fs::path& work, const fs::path& scenario, const std::vector<st
     const int raw = std::system(cmd.c_str());
     QvRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.stdoutText = readText(work / "stdout.log");
     r.stderrText = readText(work / "stderr.log");
     return r;
 }
@@ -260,10 +262,11 @@ TEST_P(Scenario, Runs) {
     const QvRun run = runQv(work, scenario, env, args);
     const int expectedStatus = fs::exists(scenario / "status") ? std::stoi(readText(scenario / "status")) : 0;
     EXPECT_EQ(run.status, expectedStatus) << "stderr:\n" << run.stderrText;
-    if (fs::exists(scenario / "stderr")) {
-        for (const std::string& l : lines(readText(scenario / "stderr")))
-            EXPECT_NE(run.stderrText.find(l), std::string::npos) << "stderr lacks \"" << l << "\":\n"
-                                                                 << run.stderrText;
+    for (const auto& [file, text] :
+         {std::pair{"stdout", &run.stdoutText}, std::pair{"stderr", &run.stderrText}}) {
+        if (!fs::exists(scenario / file)) continue;
+        for (const std::string& l : lines(readText(scenario / file)))
+            EXPECT_NE(text->find(l), std::string::npos) << file << " lacks \"" << l << "\":\n" << *text;
     }
 
     // Screen dumps: dump.txt -> screen.txt, dump-NAME.txt -> screen-NAME.txt.
