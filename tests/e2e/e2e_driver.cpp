@@ -330,6 +330,16 @@ TEST_P(Scenario, Runs) {
                 compareGolden(e.path(), readText(produced), scratch);
         }
     }
+    if (fs::exists(scenario / "contains")) {
+        for (const std::string& l : lines(readText(scenario / "contains"))) {
+            std::istringstream in(l);
+            std::string file, part;
+            if (!(in >> file >> part)) continue;
+            const std::string wanted = readText(fs::path(QV_SOURCE_DIR) / part);
+            EXPECT_TRUE(!wanted.empty() && readText(work / file).find(wanted) != std::string::npos)
+                << file << " does not hold " << part;
+        }
+    }
     if (fs::exists(scenario / "same")) {
         for (const std::string& l : lines(readText(scenario / "same"))) {
             std::istringstream in(l);
