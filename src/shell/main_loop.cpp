@@ -14,7 +14,6 @@
 #include "analysis/analysis.h"
 #include "analysis/snapshot.h"
 #include "app/app.h"
-#include "base/tokens.h"
 #include "design/design_file.h"
 #include "design/fixed_marks.h"
 #include "optimiser/merit.h"
