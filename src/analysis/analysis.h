@@ -6,6 +6,7 @@
 // band and conductor losses.  All state lives in Model::analysis.
 
 #include "analysis/analysis_state.h"
+#include "design/design_file.h"
 
 namespace qv {
 
@@ -45,6 +46,9 @@ double nearSpacingCorrection(Model& model, double reactance, double distance);
 // Factorises the packed matrix in place (Z = U^T U) and replaces the
 // right-hand side in CurrentSolution by the solution.
 void factorAndSolve(AnalysisState& state, int elementCount);
+// The centre currents of elements 2 and 3 in the last solve, as the export
+// file of a dual-driven design takes them.
+DrivenCurrents lastDrivenCurrents(const AnalysisState& state);
 
 // ---- Response figures ----------------------------------------------------
 

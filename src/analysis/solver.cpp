@@ -665,4 +665,9 @@ void solveCurrents(Model& model, int frequencyIndex) {
     resp.reactance = static_cast<float>(x);
 }
 
+DrivenCurrents lastDrivenCurrents(const AnalysisState& state) {
+    const CurrentSolution& c = state.currents;
+    return DrivenCurrents{{c.re[2], c.im[2]}, {c.re[3], c.im[3]}};
+}
+
 } // namespace qv

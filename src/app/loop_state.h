@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,12 +47,6 @@ struct BrowserMemory {
     std::string lastDirectory;           // the directory last chosen
 };
 
-struct App;
-
-// The notes editor, run by the Notes command on the title (line 0) and the
-// note lines 1..15 with the given width.
-using NotesEditor = std::function<void(App&, std::array<std::string, 16>& lines, int width)>;
-
 struct LoopState {
     std::array<std::int16_t, kDialogCount> dialogCursor{1, 1, 1, 1, 1, 1, 1, 1, 1};
     bool recomputeNeeded = true;
@@ -77,8 +70,7 @@ struct LoopState {
     SketchForm sketchForm = SketchForm::Full; // the H plane above ground: elevation half plots
 
     AntennaView view;
-    BrowserMemory browser;   // kept when the working state is reset
-    NotesEditor notesEditor; // kept too; empty while the editor is not part of the program
+    BrowserMemory browser; // kept when the working state is reset
 };
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 // Pop-up save areas, status line and key state.
 
+#include "graphics/screen_print.h"
 #include "platform/platform.h"
 
 #include <array>
@@ -35,8 +36,10 @@ struct UiState {
     int currentCommand = 0;     // KeyCode of the menu command now running
     std::string pendingCommand; // command key typed inside a dialog, run next
 
-    // F10: prints the screen with an empty title (filled in by the screen printer).
-    std::function<void(App&)> printScreenHook;
+    // F10 (and the machine's PrtSc key): prints the shown screen with the
+    // options of the screen on show.  The shell installs the printer; without
+    // one the key is taken and nothing is printed.
+    std::function<void(App&, const ScreenPrintOptions&)> printScreenHook;
 };
 
 } // namespace qv

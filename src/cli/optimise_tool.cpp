@@ -4,6 +4,7 @@
 
 #include "cli/optimise_tool.h"
 
+#include "analysis/analysis.h"
 #include "analysis/model.h"
 #include "base/errors.h"
 #include "cli/report.h"
@@ -52,7 +53,7 @@ int runOptimiseTool(const std::vector<std::string>& args) {
         // is next computed (and as --report shows them for the written file).
         analyseAsAfterLoading(app);
         const Report after = computeReport(app);
-        writeDesign(app, options.output);
+        writeDesign(app, options.output, lastDrivenCurrents(app.analysis));
 
         if (options.json) {
             char tail[96];

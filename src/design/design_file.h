@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing design files (.YAG), and the automatic "OUT.YAG".
 
+#include <complex>
 #include <istream>
 #include <string>
 
@@ -9,6 +10,14 @@ namespace qv {
 struct DesignContext;
 class Platform;
 
+// The centre currents of the driven elements 2 and 3 in the last analysis:
+// the export file of a dual-driven design drives element 3 relative to
+// element 2.  Unused for every other design and file.
+struct DrivenCurrents {
+    std::complex<float> element2{1.0f, 0.0f};
+    std::complex<float> element3{1.0f, 0.0f};
+};
+
 void resetDesignDefaults(DesignContext& context);
 // Fills context.design from an open text stream; raises the design-file error.
 void readDesignFile(DesignContext& context, std::istream& in);
@@ -16,18 +25,19 @@ void readDesignFile(DesignContext& context, std::istream& in);
 void loadDesignFile(DesignContext& context, const std::string& path);
 // True for the printer port names "LPT1".."LPT3" (any case).
 bool isPrinterPort(const std::string& path);
-// Writes the design file (through a temporary name and a rename).
-void writeDesign(DesignContext& context, const std::string& path);
+// True for a name with the extension ".ANT" (any case): such a file is the
+// moment-method export file; every other name is a design file.
+bool isExportFileName(const std::string& path);
+// Writes the design file, or the export file for an ".ANT" name (through a
+// temporary name and a rename).
+void writeDesign(DesignContext& context, const std::string& path, const DrivenCurrents& currents = {});
 // Prints the design on a printer port, with the Epson listing codes when the
 // port is the LPT setting's and the printer is not a laser.
 void printDesign(DesignContext& context, Platform& platform, const std::string& port);
 void writeOutputFile(DesignContext& context); // "OUT.YAG" in the current directory
 // The design file text that writeDesign writes (without the printer codes).
-std::string designFileText(DesignContext& context, const std::string& path);
-
-// The export body for a file name ending in "T": appended to out after the
-// title line, before the notes.  Defined by the moment-method export writer.
-void writeExportBody(DesignContext& context, std::string& out);
+std::string designFileText(DesignContext& context, const std::string& path,
+                           const DrivenCurrents& currents = {});
 
 // Moves the outermost tube of an element until its equivalent half-length is
 // the element's halfLength; tubes that run out are removed from the tip.

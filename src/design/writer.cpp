@@ -11,12 +11,17 @@
 // diameter line whenever the tube schedule differs from the last one written;
 // the notes.  Every line ends in CR LF.  The whole file is built in memory and
 // written to a temporary name that is renamed into place.
+//
+// A name with the extension ".ANT" (any case) gets the moment-method export
+// body between the title and the notes instead; the extension alone decides,
+// so "best.txt" or "BEST" is a design file.
 
 #include "base/errors.h"
 #include "base/picture.h"
 #include "base/tokens.h"
 #include "design/design_context.h"
 #include "design/design_file.h"
+#include "design/export_file.h"
 #include "design/taper.h"
 #include "design/units.h"
 #include "platform/platform.h"
@@ -192,7 +197,8 @@ struct UntaperedOutput {
     }
 };
 
-std::string buildFileText(DesignContext& context, const std::string& path, bool printerCodes) {
+std::string buildFileText(DesignContext& context, const std::string& path, bool printerCodes,
+                          const DrivenCurrents& currents) {
     Design& d = context.design;
     const int n = std::clamp<int>(d.elementCount, 0, kMaxElements);
 
@@ -224,8 +230,13 @@ std::string buildFileText(DesignContext& context, const std::string& path, bool 
         out += kLineEnd;
     }
     out += d.title + kLineEnd;
-    if (!path.empty() && (path.back() == 'T' || path.back() == 't')) {
-        writeExportBody(context, out);
+    if (isExportFileName(path)) {
+        MomentExportSettings settings;
+        settings.maxPulses = context.env.maxPulses;
+        settings.units = context.units;
+        settings.drivenCurrent2 = currents.element2;
+        settings.drivenCurrent3 = currents.element3;
+        out += momentMethodExportText(d, settings);
     } else {
         writeCanonicalBody(context, out);
     }
@@ -250,19 +261,25 @@ bool isPrinterPort(const std::string& path) {
     return name == "LPT1" || name == "LPT2" || name == "LPT3";
 }
 
-std::string designFileText(DesignContext& context, const std::string& path) {
-    return buildFileText(context, path, false);
+bool isExportFileName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.size() > 4 && upperCase(name.substr(name.size() - 4)) == ".ANT";
 }
 
-void writeDesign(DesignContext& context, const std::string& path) {
-    Platform::writeFileAtomic(path, buildFileText(context, path, false));
+std::string designFileText(DesignContext& context, const std::string& path, const DrivenCurrents& currents) {
+    return buildFileText(context, path, false, currents);
+}
+
+void writeDesign(DesignContext& context, const std::string& path, const DrivenCurrents& currents) {
+    Platform::writeFileAtomic(path, buildFileText(context, path, false, currents));
 }
 
 void printDesign(DesignContext& context, Platform& platform, const std::string& port) {
     const std::string name = upperCase(port);
     const bool laser = upperCase(context.env.printerType).rfind("HPLJ", 0) == 0;
     const bool codes = name == upperCase(context.env.printerPort) && !laser;
-    platform.printBytes(name, buildFileText(context, name, codes));
+    platform.printBytes(name, buildFileText(context, name, codes, {}));
 }
 
 void writeOutputFile(DesignContext& context) {

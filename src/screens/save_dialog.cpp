@@ -4,6 +4,7 @@
 
 #include "screens/save_dialog.h"
 
+#include "analysis/analysis.h"
 #include "app/app.h"
 #include "base/errors.h"
 #include "design/design_file.h"
@@ -44,6 +45,14 @@ std::string targetPath(const SplitName& s) {
     return dir + s.name + s.ext;
 }
 
+// The design to a file, or to the printer port.
+void saveTo(App& app, const std::string& name) {
+    if (isPrinterPort(name))
+        printDesign(app, app.platform, name);
+    else
+        writeDesign(app, name, lastDrivenCurrents(app.analysis));
+}
+
 enum class Outcome { Done, AskAgain };
 
 Outcome saveOnce(App& app) {
@@ -59,13 +68,13 @@ Outcome saveOnce(App& app) {
 
     if (upperTrimmed(input.text).empty()) {
         showField(app, app.loop.saveName);
-        writeDesign(app, app.loop.saveName);
+        saveTo(app, app.loop.saveName);
         return Outcome::Done;
     }
     const std::string typed = upperTrimmed(input.text);
     if (typed.rfind("PRN", 0) == 0 || typed.rfind("LPT", 0) == 0) {
         // Both go to the configured port, not to the one named.
-        writeDesign(app, app.env.printerPort);
+        saveTo(app, app.env.printerPort);
         app.loop.saveName = app.env.printerPort;
         return Outcome::Done;
     }
@@ -90,7 +99,7 @@ Outcome saveOnce(App& app) {
     }
     showField(app, name.dir + name.name + name.ext);
     // An existing file keeps its own spelling; a new one is written as typed (upper case).
-    writeDesign(app, Platform::fileExists(path) ? existing : path);
+    writeDesign(app, Platform::fileExists(path) ? existing : path, lastDrivenCurrents(app.analysis));
     app.loop.saveName = name.dir + name.name + name.ext;
     return Outcome::Done;
 }

@@ -14,7 +14,6 @@
 #include "analysis/analysis.h"
 #include "analysis/snapshot.h"
 #include "app/app.h"
-#include "base/tokens.h"
 #include "design/design_file.h"
 #include "design/fixed_marks.h"
 #include "optimiser/merit.h"
@@ -24,6 +23,7 @@
 #include "screens/ground_dialog.h"
 #include "screens/main_screen.h"
 #include "screens/match_dialog.h"
+#include "screens/notes_editor.h"
 #include "screens/results_panel.h"
 #include "screens/save_dialog.h"
 #include "screens/tradeoffs_dialog.h"
@@ -43,10 +43,8 @@ enum class LoopExit { OtherDesign };
 
 void resetWorkingState(App& app) {
     BrowserMemory browser = std::move(app.loop.browser);
-    NotesEditor notes = std::move(app.loop.notesEditor);
     app.loop = LoopState{};
     app.loop.browser = std::move(browser);
-    app.loop.notesEditor = std::move(notes);
     app.analysis.responses = ResponseSet{};
     app.ui.popupLevel = 0;
     app.ui.pendingCommand.clear();
@@ -56,31 +54,6 @@ void resetWorkingState(App& app) {
 
 void notAvailable(App& app, const char* command) {
     showStatus(app, std::string(command) + " not available yet", 13);
-}
-
-// The Notes command: the title (line 0) is edited together with the notes.
-void notesCommand(App& app) {
-    if (!app.loop.notesEditor) {
-        notAvailable(app, "Notes");
-        return;
-    }
-    openPopup(app, 5, 16, 15, 52);
-    showStatus(app, "\x18\x19\x1b\x1a ^\x1b^ Home End PgUp PgDn  Esc", 5);
-    std::array<std::string, 16> lines{};
-    std::string title = app.design.title;
-    if (title.size() < 52) title = std::string((52 - title.size()) / 2, ' ') + title;
-    lines[0] = title;
-    for (int i = 1; i <= kMaxNotes; ++i)
-        lines[static_cast<std::size_t>(i)] = app.design.notes[static_cast<std::size_t>(i)];
-    app.loop.notesEditor(app, lines, 52);
-    app.design.title = trimBlanks(lines[0]);
-    std::int16_t count = 0;
-    for (int i = 1; i <= kMaxNotes; ++i) {
-        app.design.notes[static_cast<std::size_t>(i)] = lines[static_cast<std::size_t>(i)];
-        if (!lines[static_cast<std::size_t>(i)].empty()) count = static_cast<std::int16_t>(i);
-    }
-    app.design.noteCount = count;
-    closePopup(app);
 }
 
 // Where a pass through the loop entry starts: with the recomputation of what
@@ -169,10 +142,7 @@ Next dispatch(App& app, int key) {
         return Next::StatusOnly;
     }
     if (key == Key::F10 && app.screen.hiRes) {
-        if (app.ui.printScreenHook)
-            app.ui.printScreenHook(app);
-        else
-            notAvailable(app, "Print Screen");
+        printShownScreen(app);
         return Next::WaitKey;
     }
     if (key == Key::F5 && app.screen.colour) {
@@ -209,7 +179,7 @@ Next dispatch(App& app, int key) {
         return Next::LoopEntry;
     case 'n':
         notesCommand(app);
-        return app.loop.notesEditor ? Next::LoopEntry : Next::WaitKey;
+        return Next::LoopEntry;
     case 't':
         tradeoffsDialog(app);
         return Next::LoopEntry;

@@ -15,9 +15,12 @@
 #include "cli/tools.h"
 #include "design/design_file.h"
 #include "design/settings.h"
+#include "platform/headless/headless_platform.h"
 #include "screens/screen_observer.h"
 #include "shell/fatal_error.h"
 #include "shell/main_loop.h"
+#include "shell/unpack.h"
+#include "ui/keys.h"
 #include "ui/popup.h"
 
 #include <iostream>
@@ -79,16 +82,13 @@ void startProgram(App& app, const std::vector<std::string>& args) {
     readEnvironmentSettings(app.env, [&app](const std::string& name) { return app.platform.getEnv(name); });
     app.commandLine = commandLineFrom(args);
 
-    if (app.commandLine == "UNPACK") {
-        // PLACEHOLDER until the library unpacker exists: replace with unpackLibrary(app);
-        std::cerr << "qv: the library unpacker is not available yet\n";
-        exitProgram(app);
-    }
+    if (app.commandLine == "UNPACK") unpackLibrary(app);
 
     loadSettings(app, app.palettes);
 
     if (!selectGraphicsMode(app)) noGraphicsMode(app);
     initialisePopupAreas(app);
+    app.ui.printScreenHook = printOnPrinter;
 
     int position = 0;
     if (nextToken(app.commandLine, position) == "PLOT") {
@@ -127,7 +127,9 @@ int runQv(int argc, char** argv) {
         args.emplace_back(argv[i]);
     if (!args.empty() && args[0].rfind("--", 0) == 0) return runTool(args);
 
-    std::unique_ptr<Platform> platform = createPlatform();
+    // The unpacker writes text only: it needs no window and no key script.
+    std::unique_ptr<Platform> platform =
+        commandLineFrom(args) == "UNPACK" ? std::make_unique<HeadlessPlatform>() : createPlatform();
     if (!platform) {
         std::cerr << kNoGraphicsMessage << '\n'
                   << "qv: no display found; set QV_VIDEO=headless to run with a key script\n";

@@ -1,6 +1,7 @@
 #include "ui/keys.h"
 
 #include "app/app.h"
+#include "graphics/screen_print.h"
 
 #include <cctype>
 
@@ -26,6 +27,12 @@ KeyCode takeKey(App& app, const RawKey& raw) {
     ui.keyText = raw;
     ui.keyLower = lowerKey(raw);
     ui.keyCode = keyCodeOf(ui.keyLower);
+    if (ui.keyCode == Key::PrintScreen) {
+        // The machine's print key prints wherever it is pressed and is no key
+        // for the program.
+        printShownScreen(app);
+        return takeKey(app, RawKey());
+    }
     return ui.keyCode;
 }
 
@@ -65,7 +72,7 @@ KeyCode waitKey(App& app) {
     for (;;) {
         readKeyBlocking(app);
         if (ui.keyCode == Key::F10 && app.screen.mode != 2) {
-            if (ui.printScreenHook) ui.printScreenHook(app);
+            printShownScreen(app);
             continue;
         }
         break;
@@ -84,6 +91,19 @@ void flushKeys(App& app) {
 
 void beep(App& app) {
     if (app.env.beep) app.platform.bell();
+}
+
+void printShownScreen(App& app, const ScreenPrintOptions& options) {
+    if (app.ui.printScreenHook) app.ui.printScreenHook(app, options);
+}
+
+void printShownScreen(App& app) {
+    printShownScreen(app, ScreenPrintOptions{});
+}
+
+void printOnPrinter(App& app, const ScreenPrintOptions& options) {
+    const PrintResult result = printScreen(app.platform, {app.env.printerPort, app.env.printerType}, options);
+    if (result.status != PrintStatus::Printed) beep(app);
 }
 
 } // namespace qv

@@ -11,6 +11,7 @@
 namespace qv {
 
 struct App;
+struct ScreenPrintOptions;
 
 using KeyCode = int;
 
@@ -37,6 +38,9 @@ inline constexpr KeyCode Down = 1080;
 inline constexpr KeyCode PgDn = 1081;
 inline constexpr KeyCode Ins = 1082;
 inline constexpr KeyCode Del = 1083;
+inline constexpr KeyCode PrintScreen = 1114; // the machine's PrtSc key
+inline constexpr KeyCode CtrlLeft = 1115;
+inline constexpr KeyCode CtrlRight = 1116;
 } // namespace Key
 
 // The menu bar's command letters.
@@ -50,7 +54,8 @@ bool isCommandLetter(KeyCode key);
 KeyCode keyCodeOf(std::string_view raw);
 
 // Takes one key without waiting and sets keyText, keyLower and keyCode; 0 when
-// no key is waiting.
+// no key is waiting.  The PrtSc key is the machine's own: every key reader
+// prints the screen when it meets it and reads on.
 KeyCode readKey(App& app);
 
 // Blocks until a key is read.  F10 prints the screen (except in the 200-line
@@ -69,5 +74,15 @@ void flushKeys(App& app);
 
 // The warning beep for refused input; silent when BEEP=OFF.
 void beep(App& app);
+
+// Prints the shown screen through the installed printer (app.ui.printScreenHook).
+// The main screen, the dialogs and the notes print framed, unsqueezed and
+// without a heading (the default options).
+void printShownScreen(App& app, const ScreenPrintOptions& options);
+void printShownScreen(App& app);
+// The printer the shell installs as the hook: the shown page to the LPT port
+// as the PINS printer takes it, with its PNG copy beside the spool file; a
+// failure sounds the warning beep and nothing else.
+void printOnPrinter(App& app, const ScreenPrintOptions& options);
 
 } // namespace qv

@@ -183,20 +183,37 @@ TEST_F(WriterTest, UntaperedOutputWritesTheEquivalentsAndKeepsTheTubing) {
     EXPECT_TRUE(std::fabs(element(1).radius - radius) <= 2e-6f);
 }
 
-TEST_F(WriterTest, OutYagAndTheExportHook) {
+TEST_F(WriterTest, OutYagIsReplacedNotAppendedTo) {
     read("Title line\r\n14.1\r\n1 elements, inches\r\n1\r\n0 200\r\nA note\r\n");
     writeOutputFile(context);
     EXPECT_EQ(fileText("OUT.YAG").rfind("Title line\r\n14.100 MHz\r\n", 0), 0u);
-    // Replaced, not appended to.
     context.design.title = "Second";
     writeOutputFile(context);
     EXPECT_EQ(fileText("OUT.YAG").rfind("Second\r\n", 0), 0u);
-    // A name ending in "T" holds the export body between title and notes.
-    writeDesign(context, "BEAM.ANT");
-    const std::string ant = fileText("BEAM.ANT");
-    EXPECT_EQ(ant.rfind("Second\r\n", 0), 0u);
-    EXPECT_EQ(ant.find("elements,"), std::string::npos);
-    EXPECT_NE(ant.find("A note\r\n"), std::string::npos);
+}
+
+TEST_F(WriterTest, TheExtensionAntAloneChoosesTheExportFile) {
+    read("Two\r\n14.1\r\n2 elements, inches\r\n1\r\n0 200\r\n40 190\r\nA note\r\n");
+    struct Case {
+        const char* name;
+        bool exported;
+    };
+    const Case cases[] = {
+        {"BEAM.ANT", true}, {"beam2.ant", true}, {"Beam3.Ant", true},  {"sub.ant/BEAM.YAG", false},
+        {"BEST", false},    {"best.txt", false}, {"BEAM.ANTX", false}, {"PLANT", false},
+        {"ANT", false},     {"BEAM.YAG", false}, {"LPT1", false},
+    };
+    fs::create_directory("sub.ant");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isExportFileName(c.name), c.exported);
+        writeDesign(context, c.name);
+        const std::string text = fileText(c.name);
+        EXPECT_EQ(text.rfind("Two\r\n", 0), 0u);
+        EXPECT_EQ(text.find("\r\n2 6061-T6 wires, inches\r\n") != std::string::npos, c.exported);
+        EXPECT_EQ(text.find("\r\n2 elements, inches\r\n") != std::string::npos, !c.exported);
+        EXPECT_EQ(text.substr(text.size() - 8), "A note\r\n");
+    }
 }
 
 TEST_F(WriterTest, PrinterPortGetsTheSetUpCodesUnlessALaserPrinter) {

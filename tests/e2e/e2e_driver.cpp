@@ -10,6 +10,7 @@
 #include "base/picture.h"
 #include "design/design_context.h"
 #include "design/design_file.h"
+#include "graphics/screen_print.h"
 #include "platform/platform.h"
 #include "screens/results_panel.h"
 
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -120,6 +122,7 @@ std::u32string widen(const std::string& ascii) {
 
 struct QvRun {
     int status = -1;
+    std::string stdoutText;
     std::string stderrText;
 };
 
@@ -134,6 +137,7 @@ QvRun runQv(const fs::path& work, const fs::path& scenario, const std::vector<st
     const int raw = std::system(cmd.c_str());
     QvRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.stdoutText = readText(work / "stdout.log");
     r.stderrText = readText(work / "stderr.log");
     return r;
 }
@@ -156,6 +160,32 @@ bool readPng(const fs::path& p, Picture& pic) {
     const bool ok = png_image_finish_read(&image, nullptr, pic.rgb.data(), 0, nullptr) != 0;
     png_image_free(&image);
     return ok;
+}
+
+// What the printer gets for a printed screen saved as a PNG: a dot for every
+// pixel that is not the background's colour, the 640 x 200 screen printed 350
+// rows high as the printer takes it.  The main screen, the dialogs and the
+// notes print framed, unsqueezed, without a heading.
+std::string printedBytes(const Picture& pic, std::uint32_t background, const std::string& pins) {
+    qv::PrintRaster raster;
+    raster.format = pic.width == 720 ? qv::PrintFormat::Wide : qv::PrintFormat::Standard;
+    raster.width = pic.width;
+    raster.height = pic.height == 200 ? 350 : pic.height;
+    raster.bits.assign(static_cast<std::size_t>(raster.height * raster.bytesPerRow()), 0);
+    for (int y = 0; y < raster.height; ++y) {
+        const int row = pic.height == 200 ? y * 200 / 350 : y;
+        for (int x = 0; x < pic.width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(row) * static_cast<std::size_t>(pic.width) +
+                                   static_cast<std::size_t>(x)) *
+                                  3;
+            const std::uint32_t rgb =
+                (std::uint32_t{pic.rgb[i]} << 16) | (std::uint32_t{pic.rgb[i + 1]} << 8) | pic.rgb[i + 2];
+            if (rgb != background)
+                raster.bits[static_cast<std::size_t>(y * raster.bytesPerRow() + x / 8)] |=
+                    static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+    }
+    return qv::screenPrintBytes(raster, qv::printerTypeFromPins(pins), {});
 }
 
 // The canonical writer's output for a design file.
@@ -260,10 +290,11 @@ TEST_P(Scenario, Runs) {
     const QvRun run = runQv(work, scenario, env, args);
     const int expectedStatus = fs::exists(scenario / "status") ? std::stoi(readText(scenario / "status")) : 0;
     EXPECT_EQ(run.status, expectedStatus) << "stderr:\n" << run.stderrText;
-    if (fs::exists(scenario / "stderr")) {
-        for (const std::string& l : lines(readText(scenario / "stderr")))
-            EXPECT_NE(run.stderrText.find(l), std::string::npos) << "stderr lacks \"" << l << "\":\n"
-                                                                 << run.stderrText;
+    for (const auto& [file, text] :
+         {std::pair{"stdout", &run.stdoutText}, std::pair{"stderr", &run.stderrText}}) {
+        if (!fs::exists(scenario / file)) continue;
+        for (const std::string& l : lines(readText(scenario / file)))
+            EXPECT_NE(text->find(l), std::string::npos) << file << " lacks \"" << l << "\":\n" << *text;
     }
 
     // Screen dumps: dump.txt -> screen.txt, dump-NAME.txt -> screen-NAME.txt.
@@ -297,6 +328,16 @@ TEST_P(Scenario, Runs) {
                 ADD_FAILURE() << e.path().filename() << " was not written";
             else
                 compareGolden(e.path(), readText(produced), scratch);
+        }
+    }
+    if (fs::exists(scenario / "contains")) {
+        for (const std::string& l : lines(readText(scenario / "contains"))) {
+            std::istringstream in(l);
+            std::string file, part;
+            if (!(in >> file >> part)) continue;
+            const std::string wanted = readText(fs::path(QV_SOURCE_DIR) / part);
+            EXPECT_TRUE(!wanted.empty() && readText(work / file).find(wanted) != std::string::npos)
+                << file << " does not hold " << part;
         }
     }
     if (fs::exists(scenario / "same")) {
@@ -346,6 +387,29 @@ TEST_P(Scenario, Runs) {
             const std::uint32_t want =
                 qv::Display::egaColourRgb(palettes.table[1][static_cast<std::size_t>(attribute)]);
             EXPECT_EQ(got, want) << std::hex << "pixel " << got << " expected " << want;
+        }
+    }
+
+    if (fs::exists(scenario / "printed")) {
+        // SPOOL PICTURE BACKGROUND lines: the spool file holds the prints of
+        // the pictures in this order, BACKGROUND the EGA colour of attribute 0.
+        std::string pins;
+        for (const std::string& e : env)
+            if (e.rfind("PINS=", 0) == 0) pins = e.substr(5);
+        std::map<std::string, std::string> spools;
+        for (const std::string& l : lines(readText(scenario / "printed"))) {
+            std::istringstream in(l);
+            std::string spool, picture;
+            int background = 0;
+            if (!(in >> spool >> picture >> background)) continue;
+            Picture pic;
+            ASSERT_TRUE(readPng(work / picture, pic)) << picture;
+            spools[spool] += printedBytes(pic, qv::Display::egaColourRgb(background), pins);
+        }
+        for (const auto& [spool, expected] : spools) {
+            const std::string printed = readText(work / spool);
+            EXPECT_TRUE(printed == expected)
+                << spool << ": " << printed.size() << " bytes printed, " << expected.size() << " expected";
         }
     }
 

@@ -84,18 +84,35 @@ TEST(Keys, WaitKeySkipsNoKeyIdleReads) {
 TEST(Keys, F10PrintsTheScreenAndKeepsWaitingExceptInTheTwoHundredLineMode) {
     UiHarness h("{F10}{F10}x");
     int prints = 0;
-    h.app->ui.printScreenHook = [&](App&) { ++prints; };
+    h.app->ui.printScreenHook = [&](App&, const ScreenPrintOptions&) { ++prints; };
     EXPECT_EQ(waitKey(*h.app), 'x');
     EXPECT_EQ(prints, 2);
 
     UiHarness cga("{F10}x", VideoMode::Cga);
-    cga.app->ui.printScreenHook = [&](App&) { ++prints; };
+    cga.app->ui.printScreenHook = [&](App&, const ScreenPrintOptions&) { ++prints; };
     EXPECT_EQ(waitKey(*cga.app), Key::F10);
     EXPECT_EQ(prints, 2);
 
     // Without a printer hook F10 is swallowed all the same.
     UiHarness bare("{F10}y");
     EXPECT_EQ(waitKey(*bare.app), 'y');
+}
+
+TEST(Keys, PrtScPrintsInEveryModeAndIsNoKey) {
+    for (const VideoMode mode : {VideoMode::Ega, VideoMode::Cga}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        UiHarness h("{PrtSc}x{PrtSc}", mode);
+        int prints = 0;
+        h.app->ui.printScreenHook = [&](App&, const ScreenPrintOptions& options) {
+            EXPECT_TRUE(options.framed && !options.squeeze && options.heading.empty());
+            ++prints;
+        };
+        EXPECT_EQ(waitKey(*h.app), 'x');
+        EXPECT_EQ(prints, 1);
+        EXPECT_EQ(readKey(*h.app), Key::None);
+        EXPECT_EQ(h.app->ui.keyText, "");
+        EXPECT_EQ(prints, 2);
+    }
 }
 
 TEST(Keys, FlushKeysDropsEverythingWaiting) {

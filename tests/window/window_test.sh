@@ -21,7 +21,7 @@ timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
     sleep 0.5
     xdotool type --delay 60 "Qv"
-    xdotool key --delay 60 F2 ctrl+Right ctrl+a alt+x ctrl+Return BackSpace Tab Escape Home Delete Up F10 Return
+    xdotool key --delay 60 F2 ctrl+Right ctrl+a alt+x ctrl+Return BackSpace Tab Escape Home Delete Up F10 Print Return
     ( sleep 15; kill "$pid" 2>/dev/null ) >/dev/null 2>&1 &
     watchdog=$!
     wait "$pid"
@@ -45,6 +45,7 @@ ext 71
 ext 83
 ext 72
 ext 68
+ext 114
 key 13
 text: Typed: Qv'
 actual=$(cat "$out" 2>/dev/null)

@@ -67,7 +67,7 @@ RawKey keyFromName(std::string_view name) {
         {"home", 0, 71},   {"end", 0, 79},    {"pgup", 0, 73},    {"pgdn", 0, 81}, {"ins", 0, 82},
         {"del", 0, 83},    {"^left", 0, 115}, {"^right", 0, 116}, {"{", '{', 0},   {"f1", 0, 59},
         {"f2", 0, 60},     {"f3", 0, 61},     {"f4", 0, 62},      {"f5", 0, 63},   {"f6", 0, 64},
-        {"f7", 0, 65},     {"f8", 0, 66},     {"f9", 0, 67},      {"f10", 0, 68},
+        {"f7", 0, 65},     {"f8", 0, 66},     {"f9", 0, 67},      {"f10", 0, 68},  {"prtsc", 0, 114},
     };
     for (const auto& t : table)
         if (n == t.name) return t.scan ? extended(t.scan) : RawKey(1, static_cast<char>(t.ch));

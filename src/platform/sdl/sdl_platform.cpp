@@ -181,6 +181,9 @@ struct SdlPlatform::Impl {
         case SDLK_F12:
             keys.push_back(extended(134));
             return;
+        case SDLK_PRINTSCREEN:
+            keys.push_back(extended(114)); // the print key, as Ctrl+PrtSc delivers it
+            return;
         default:
             break;
         }
