@@ -86,6 +86,7 @@ void startProgram(App& app, const std::vector<std::string>& args) {
     }
 
     loadSettings(app, app.palettes);
+    app.dualOptionsAtStart = app.dualOptions;
 
     if (!selectGraphicsMode(app)) noGraphicsMode(app);
     initialisePopupAreas(app);
