@@ -117,10 +117,12 @@ std::string boomLine(const Design& d, const UnitSystem& u) {
     case UnitCode::Inches: {
         const long total = std::lround(boom * 39.37);
         return formatPicture("Boom     #####'##& ####.##w",
-                             {static_cast<double>(total / 12), static_cast<double>(total % 12), boomW}, {"\""});
+                             {static_cast<double>(total / 12), static_cast<double>(total % 12), boomW},
+                             {"\""});
     }
     default:
-        return formatPicture("Boom     #####.##& ####.##w", {boom * double(u.largePerMetre), boomW}, {u.largeMark});
+        return formatPicture("Boom     #####.##& ####.##w", {boom * double(u.largePerMetre), boomW},
+                             {u.largeMark});
     }
 }
 
@@ -261,8 +263,8 @@ void openElementTable(App& app) {
     form.fixedMarks = std::span<bool>(app.fixedMarks.mark);
     form.toggleColumn = [&app, &form](int f) {
         const int e = (f - 1) / 2 + 1 + form.markOffset / 2;
-        applyMarkKey(app.fixedMarks, MarkKey::WholeColumn, e, f % 2 == 1 ? TableColumn::Position : TableColumn::Length,
-                     app.design);
+        applyMarkKey(app.fixedMarks, MarkKey::WholeColumn, e,
+                     f % 2 == 1 ? TableColumn::Position : TableColumn::Length, app.design);
     };
     Layout layout;
     form.redrawHeadings = [&app, &layout] { drawHeadings(app, layout); };
@@ -272,7 +274,8 @@ void openElementTable(App& app) {
     for (;;) {
         if (rebuild) {
             if (boxOpen) closePopup(app);
-            loop.currentElement = static_cast<std::int16_t>(std::clamp<int>(loop.currentElement, 1, design.elementCount));
+            loop.currentElement =
+                static_cast<std::int16_t>(std::clamp<int>(loop.currentElement, 1, design.elementCount));
             layout = layoutFor(design, loop.currentElement);
             openPopup(app, layout.top, layout.rows + 5, kLeft, 28);
             boxOpen = true;
@@ -281,8 +284,8 @@ void openElementTable(App& app) {
             const std::string& mark = app.units.mark;
             form.field2MarkerText = mark.size() == 1 ? mark : std::string(" ");
             fillFields(app, form, layout);
-            form.startField =
-                static_cast<std::int16_t>(2 * (loop.currentElement - layout.page) + (loop.elementTableOnLengths ? 2 : 1));
+            form.startField = static_cast<std::int16_t>(2 * (loop.currentElement - layout.page) +
+                                                        (loop.elementTableOnLengths ? 2 : 1));
             form.skipDraw = false;
             rebuild = false;
         }

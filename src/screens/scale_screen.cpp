@@ -51,7 +51,8 @@ std::string diameterText(const TaperSchedule& t, const UnitSystem& u, float scal
     std::string out;
     const int shown = std::min<int>(t.sectionCount, kShownSections);
     for (int k = 1; k <= shown; ++k)
-        out += formatPicture("  ##.###", double(t.diameter[static_cast<std::size_t>(k)] * scale * u.diameterPerMetre));
+        out += formatPicture("  ##.###",
+                             double(t.diameter[static_cast<std::size_t>(k)] * scale * u.diameterPerMetre));
     return out + u.diameterMark;
 }
 
@@ -121,7 +122,9 @@ void openScale(App& app) {
 
     ScaleSession session = beginScale(design, app.units);
     const TaperMethod method = app.options.tapering;
-    const SelfImpedance self = [&app](const Element& e, double mhz) { return isolatedSelfImpedance(app, e, mhz); };
+    const SelfImpedance self = [&app](const Element& e, double mhz) {
+        return isolatedSelfImpedance(app, e, mhz);
+    };
     Prompt prompt = Prompt::Frequency;
     bool cancelled = false;
     while (prompt != Prompt::Solve && !cancelled) {
@@ -134,7 +137,8 @@ void openScale(App& app) {
                 beep(app);
             } else {
                 clearInput(app, kFrequencyRow);
-                text(app, kFrequencyRow, kInputColumn, formatPicture("####.### MHz", double(design.band.mid)), 9);
+                text(app, kFrequencyRow, kInputColumn, formatPicture("####.### MHz", double(design.band.mid)),
+                     9);
                 prompt = Prompt::Diameters;
             }
             break;

@@ -20,10 +20,10 @@ TEST(ElementTable, LeavingSignalsAChangeOnlyWhenThereWasOne) {
         bool changed;
     } cases[] = {
         {"{Down}{Right}{PgDn}{Esc}", false},
-        {"xx{Esc}", false},          // a mark set and cleared again
-        {"~~~~~~~~{Esc}", false},    // round and round, back to the unrounded design
-        {"dd{Esc}", false},          // two driven elements and back
-        {"0{Esc}", false},           // the reflector's position as it was: nothing reported
+        {"xx{Esc}", false},       // a mark set and cleared again
+        {"~~~~~~~~{Esc}", false}, // round and round, back to the unrounded design
+        {"dd{Esc}", false},       // two driven elements and back
+        {"0{Esc}", false},        // the reflector's position as it was: nothing reported
         {"~{Esc}", true},
         {"d{Esc}", true},
         {"{Down}{Del}{Esc}", true},

@@ -26,9 +26,18 @@ TEST(FrequenciesDialog, KeepsTheResponsesOfTheFrequenciesThatStayed) {
         {"nothing typed", "{Esc}", ConductorLosses::Yes, false, {0, 1, 1, 1, 1}, 0},
         {"a new High", "{Down}{Down}14.5{Enter}{Esc}", ConductorLosses::Yes, true, {0, 1, 1, 0, 1}, 0},
         {"a new Mid without losses", "{Down}14.3{Enter}{Esc}", ConductorLosses::No, true, {0, 1, 0, 1, 1}, 0},
-        {"a new Mid moves the losses", "{Down}14.3{Enter}{Esc}", ConductorLosses::Yes, true, {0, 0, 0, 0, 0}, 0},
-        {"no Mid, then the old one again", "{Down}0{Enter}{Esc}{Up}14.175{Enter}{Esc}", ConductorLosses::Yes,
-         false, {0, 1, 1, 1, 1}, 1},
+        {"a new Mid moves the losses",
+         "{Down}14.3{Enter}{Esc}",
+         ConductorLosses::Yes,
+         true,
+         {0, 0, 0, 0, 0},
+         0},
+        {"no Mid, then the old one again",
+         "{Down}0{Enter}{Esc}{Up}14.175{Enter}{Esc}",
+         ConductorLosses::Yes,
+         false,
+         {0, 1, 1, 1, 1},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -46,7 +55,8 @@ TEST(FrequenciesDialog, KeepsTheResponsesOfTheFrequenciesThatStayed) {
         EXPECT_EQ(s.app.loop.recomputeNeeded, c.changed);
         if (c.changed) {
             for (int i = 1; i <= 4; ++i)
-                EXPECT_EQ(s.app.analysis.responses.response[static_cast<std::size_t>(i)].valid, c.valid[static_cast<std::size_t>(i)])
+                EXPECT_EQ(s.app.analysis.responses.response[static_cast<std::size_t>(i)].valid,
+                          c.valid[static_cast<std::size_t>(i)])
                     << "frequency index " << i;
         }
         EXPECT_EQ(s.platform.bellCount(), c.bells);
