@@ -164,7 +164,11 @@ EditResult editLength(Design& d, int i, float typed, const UnitSystem& units) {
     if (!(typed > 0.0f) || !(typed < kLengthFieldLimit) || !(units.lengthPerMetre > 0.0f)) {
         return EditResult::Refused;
     }
-    element(d, i).halfLength = typed / units.lengthPerMetre;
+    const float halfLength = typed / units.lengthPerMetre;
+    // A design file cannot hold an element shorter than 0.15 wavelength (the
+    // reader takes its line for a diameter line): it could not be saved.
+    if (!(halfLength >= kShortestHalfLength * d.wavelength)) return EditResult::Refused;
+    element(d, i).halfLength = halfLength;
     return EditResult::Accepted;
 }
 

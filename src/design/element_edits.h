@@ -54,8 +54,13 @@ EditResult deleteElement(Design& design, int element, std::span<float> lossResis
 // element beyond the last one.  The table then moves currentElement up by one.
 EditResult insertElement(Design& design, int element, std::span<float> lossResistance = {});
 
+// The shortest half-length a design file can hold, in wavelengths: a shorter
+// element's line reads back as a line of diameters.
+inline constexpr float kShortestHalfLength = 0.15f;
+
 // A typed length (display units) for the half-length of `element`: refused
-// when not positive or too large for its field.
+// when not positive, too large for its field, or shorter than a design file
+// can hold.
 EditResult editLength(Design& design, int element, float typedValue, const UnitSystem& units);
 
 struct PositionEdit {
