@@ -8,6 +8,8 @@
 #include "analysis/analysis_state.h"
 #include "design/design_file.h"
 
+#include <complex>
+
 namespace qv {
 
 struct Model;
@@ -43,6 +45,12 @@ Impedance mutualImpedance(Model& model, int observer, int source, double distanc
 SineCosine sineCosineIntegrals(const AnalysisState& state, double x);
 Impedance calibrateSelf(Model& model, int element, Impedance z);
 double nearSpacingCorrection(Model& model, double reactance, double distance);
+// The self term of one element standing alone at a frequency (MHz): the
+// self impedance of its equivalent (halfLength, radius), calibrated as the
+// options say, with the loss resistance of its own tubing at that frequency
+// when conductor losses are on.  This is the diagonal the solver would build
+// for the element in a design of its own.
+std::complex<double> isolatedSelfImpedance(const Model& model, const Element& element, double frequencyMhz);
 // Factorises the packed matrix in place (Z = U^T U) and replaces the
 // right-hand side in CurrentSolution by the solution.
 void factorAndSolve(AnalysisState& state, int elementCount);
@@ -96,6 +104,11 @@ void matchFromMid(Model& model);
 void setUpGround(Model& model);
 void setUpBand(Model& model);
 void computeLosses(Model& model);
+// The skin-effect surface resistance of the design's material at a frequency.
+double surfaceResistance(const Design& design, double frequencyMhz);
+// The loss resistance of one element's tubing, referred to its centre
+// current, for a surface resistance and a wavelength (metres).
+double elementLossResistance(const TaperSchedule& taper, double surfaceResistance, double wavelength);
 // The constants of the solver (sine and cosine integral coefficients); also
 // forgets every cached term.
 void setUpSolver(Model& model);

@@ -268,6 +268,22 @@ Impedance calibrateSelf(Model& model, int element, Impedance z) {
                            model.analysis.lossResistance[e], z);
 }
 
+std::complex<double> isolatedSelfImpedance(const Model& model, const Element& element, double frequencyMhz) {
+    if (!(frequencyMhz > 0.0) || !isFinite(frequencyMhz)) computationError("analysis frequency not positive");
+    const double wavelength = kSpeedOfLight / frequencyMhz;
+    const double k = kTwoPi / wavelength;
+    const double h = element.halfLength;
+    const double a = element.radius;
+    const double loss =
+        lossesOn(model)
+            ? elementLossResistance(element.taper, surfaceResistance(model.design, frequencyMhz), wavelength)
+            : 0.0;
+    Impedance z = selfImpedanceOf(model.analysis, k, h, a, std::sin(k * h), std::cos(k * h));
+    z = calibrateSelfOf(model, k, a, loss, z);
+    if (!isFinite(z.resistance) || !isFinite(z.reactance)) computationError("self impedance");
+    return {z.resistance, z.reactance};
+}
+
 double nearSpacingCorrection(Model& model, double reactance, double distance) {
     if (!necCalibration(model)) return reactance;
     const double s = 0.1 - distance / model.analysis.wavelength;

@@ -7,6 +7,7 @@
 #include "analysis/model.h"
 #include "app/loop_state.h"
 #include "app/ui_state.h"
+#include "design/bracket.h"
 #include "design/settings.h"
 #include "graphics/screen_geometry.h"
 #include "optimiser/search_state.h"
@@ -29,7 +30,9 @@ struct App : Model {
     UiState ui;
     LoopState loop;
     SearchState search;
-    std::string commandLine; // upper-cased, as typed
+    BracketSettings bracket;              // the Bracket dialog's values; cleared when a design is read
+    DualDrivenOptions dualOptionsAtStart; // the dual-driven options as the settings file gave them
+    std::string commandLine;              // upper-cased, as typed
 };
 
 } // namespace qv

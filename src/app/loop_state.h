@@ -54,6 +54,7 @@ struct LoopState {
     bool historyResetNeeded = true;
     bool designChanged = false;
     std::int16_t currentElement = 1;
+    bool elementTableOnLengths = false; // the element table starts in the length column
     float currentScale = 0.2f;
     std::int16_t displayPage = 0;
     std::string saveName = "SAVE.YAG";

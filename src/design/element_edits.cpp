@@ -110,8 +110,9 @@ EditResult deleteElement(Design& d, int i, std::span<float> loss) {
         d.elements[at(j)] = d.elements[at(j + 1)];
         if (hasLosses(loss)) loss[at(j)] = loss[at(j + 1)];
     }
-    d.elements[at(n)] = Element{};
-    if (hasLosses(loss)) loss[at(n)] = 0.0f;
+    // The slot behind the new last element keeps what it held: Undo restores
+    // the element count and the positions and lengths, not the tubing, so the
+    // element it brings back needs tubing and a loss resistance of its own.
     d.elementCount = static_cast<std::int16_t>(n - 1);
     return EditResult::Accepted;
 }
@@ -163,7 +164,11 @@ EditResult editLength(Design& d, int i, float typed, const UnitSystem& units) {
     if (!(typed > 0.0f) || !(typed < kLengthFieldLimit) || !(units.lengthPerMetre > 0.0f)) {
         return EditResult::Refused;
     }
-    element(d, i).halfLength = typed / units.lengthPerMetre;
+    const float halfLength = typed / units.lengthPerMetre;
+    // A design file cannot hold an element shorter than 0.15 wavelength (the
+    // reader takes its line for a diameter line): it could not be saved.
+    if (!(halfLength >= kShortestHalfLength * d.wavelength)) return EditResult::Refused;
+    element(d, i).halfLength = halfLength;
     return EditResult::Accepted;
 }
 

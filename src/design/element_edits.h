@@ -41,8 +41,9 @@ void applyMarkKey(FixedMarks& marks, MarkKey key, int element, TableColumn colum
 // its last director (N <= 2, or N <= 3 with two driven elements).  Deleting an
 // inner element moves the others so that the first and last positions stay;
 // deleting the first or the last element moves nobody.  lossResistance,
-// when given (indexes 0..50), moves down with the elements.  The table then
-// moves currentElement down by one when it is above 1.
+// when given (indexes 0..50), moves down with the elements.  The slot of the
+// old last element is left as it was.  The table then moves currentElement
+// down by one when it is above 1.
 EditResult deleteElement(Design& design, int element, std::span<float> lossResistance = {});
 
 // Ins on `element`: a new element behind it, a copy of it.  Behind the last
@@ -53,8 +54,13 @@ EditResult deleteElement(Design& design, int element, std::span<float> lossResis
 // element beyond the last one.  The table then moves currentElement up by one.
 EditResult insertElement(Design& design, int element, std::span<float> lossResistance = {});
 
+// The shortest half-length a design file can hold, in wavelengths: a shorter
+// element's line reads back as a line of diameters.
+inline constexpr float kShortestHalfLength = 0.15f;
+
 // A typed length (display units) for the half-length of `element`: refused
-// when not positive or too large for its field.
+// when not positive, too large for its field, or shorter than a design file
+// can hold.
 EditResult editLength(Design& design, int element, float typedValue, const UnitSystem& units);
 
 struct PositionEdit {

@@ -1,8 +1,17 @@
-// The Options dialog's items and their consequences.
+// The Options dialog's items, their consequences, and the dialog.
 
 #include "screens/options_dialog.h"
 
+#include "analysis/analysis.h"
+#include "app/app.h"
 #include "base/errors.h"
+#include "design/frequencies.h"
+#include "design/settings.h"
+#include "design/units.h"
+#include "matching/match_network.h"
+#include "optimiser/merit.h"
+#include "screens/main_screen.h"
+#include "ui/popup.h"
 
 namespace qv {
 
@@ -112,6 +121,41 @@ OptionsOutcome storeOptions(AnalysisOptions& options, const ChoiceList& list, bo
     }
     out.recomputeFrontToBack = changed(&AnalysisOptions::backlobeMeasure);
     return out;
+}
+
+void openOptions(App& app) {
+    openPopup(app, 6, 15, 18, 46);
+    if (app.screen.colour) app.display().setColour(14);
+    app.display().writeText(Cell{6, 37}, "Options");
+    std::int16_t& remembered = app.loop.dialogCursor[static_cast<std::size_t>(DialogId::Options)];
+    ChoiceList list = optionsChoiceList(
+        app.options, app.screen.colour ? OptionsDisplay::Colour : OptionsDisplay::Monochrome, remembered);
+    editChoices(app, list);
+    remembered = list.currentItem;
+    closePopup(app);
+
+    const AnalysisOptions before = app.options;
+    const OptionsOutcome o = storeOptions(app.options, list, app.design.band.bandMode());
+    setUnits(app.units, static_cast<int>(o.units), app.design.wavelength);
+    if (o.retaper) retaperForMethod(app.design, o.oldTapering, app.options.tapering);
+    // The optimisation ranges follow the choice whatever else changed with it.
+    if (app.options.optimizationFrequency != before.optimizationFrequency) selectFrequencyRanges(app);
+    if (o.designChanged) {
+        app.loop.designChanged = true;
+        app.loop.recomputeNeeded = true;
+        if (o.skipMatchAdjustment) app.loop.skipMatchAdjust = true;
+    }
+    if (o.recomputeFigures) {
+        computeSwr(app);
+        evaluateMeritAndSave(app);
+    }
+    if (o.redrawMain || o.recomputeFigures) {
+        // The loop entry shows the menu again over the new screen.
+        closeTwoPopups(app);
+        redrawMainScreen(app);
+    }
+    if (o.recomputeFrontToBack) recomputeFrontToBack(app);
+    if (o.saveSettings) saveSettings(app, app.palettes);
 }
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 // The Options dialog: the thirteen options as data with what each change sets
-// off, the choice list built from the options, and the options stored from it.
+// off, the choice list built from the options, the options stored from it,
+// and the dialog on the screen.
 
 #include "design/design.h"
 #include "ui/choice_list.h"
@@ -10,6 +11,8 @@
 #include <type_traits>
 
 namespace qv {
+
+struct App;
 
 enum class OptionsDisplay : std::int16_t { Colour, Monochrome };
 
@@ -75,5 +78,12 @@ struct OptionsOutcome {
 // of calibration, tapering, analysis plane or conductor losses re-analyses
 // everything, so the lesser consequences are then not asked for.
 OptionsOutcome storeOptions(AnalysisOptions& options, const ChoiceList& list, bool bandMode);
+
+// The Options command: the list in its box until Esc, then the options
+// stored with their consequences: the display units, re-tapering under a new
+// method, re-analysis (without the match adjustment after a new analysis
+// plane), the main screen redrawn, the whole-band flag and the figures, F/B
+// by the new back-lobe measure, and the settings file written when asked.
+void openOptions(App& app);
 
 } // namespace qv

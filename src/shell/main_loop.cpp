@@ -14,18 +14,25 @@
 #include "analysis/analysis.h"
 #include "analysis/snapshot.h"
 #include "app/app.h"
+#include "base/tokens.h"
+#include "design/bracket.h"
 #include "design/design_file.h"
 #include "design/fixed_marks.h"
 #include "optimiser/merit.h"
 #include "optimiser/recompute.h"
 #include "optimiser/search.h"
+#include "screens/bracket_dialog.h"
 #include "screens/browser.h"
+#include "screens/element_table.h"
+#include "screens/frequencies_dialog.h"
 #include "screens/ground_dialog.h"
 #include "screens/main_screen.h"
 #include "screens/match_dialog.h"
 #include "screens/notes_editor.h"
+#include "screens/options_dialog.h"
 #include "screens/results_panel.h"
 #include "screens/save_dialog.h"
+#include "screens/scale_screen.h"
 #include "screens/tradeoffs_dialog.h"
 #include "shell/history.h"
 #include "shell/startup.h"
@@ -196,23 +203,23 @@ Next dispatch(App& app, int key) {
         notAvailable(app, "Graph");
         return Next::WaitKey;
     case 'e':
-        notAvailable(app, "Elements");
-        return Next::WaitKey;
+        openElementTable(app);
+        return Next::LoopEntry;
     case 'o':
-        notAvailable(app, "Options");
-        return Next::WaitKey;
+        openOptions(app);
+        return Next::LoopEntry;
     case 'p':
         notAvailable(app, "Plot");
         return Next::WaitKey;
     case 's':
-        notAvailable(app, "Scale");
-        return Next::WaitKey;
+        openScale(app);
+        return Next::LoopEntry;
     case 'b':
-        notAvailable(app, "Bracket");
-        return Next::WaitKey;
+        bracketDialog(app);
+        return Next::LoopEntry;
     case 'f':
-        notAvailable(app, "Frequency");
-        return Next::WaitKey;
+        openFrequencies(app);
+        return Next::LoopEntry;
     case Key::Enter:
     case Key::Space:
         return Next::LoopEntry;
@@ -273,6 +280,7 @@ void runMainSequence(App& app) {
         loadDesignFile(app, Platform::resolvePath(app.loop.designPath + app.loop.designExtension));
         prepareAnalysis(app);
         app.loop.view = antennaViewFor(app.screen, app.design);
+        resetBracketSettings(app.bracket);
         resetFixedMarks(app.fixedMarks, app.design);
 
         commandLoop(app);

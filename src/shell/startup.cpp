@@ -85,6 +85,7 @@ void startProgram(App& app, const std::vector<std::string>& args) {
     if (app.commandLine == "UNPACK") unpackLibrary(app);
 
     loadSettings(app, app.palettes);
+    app.dualOptionsAtStart = app.dualOptions;
 
     if (!selectGraphicsMode(app)) noGraphicsMode(app);
     initialisePopupAreas(app);

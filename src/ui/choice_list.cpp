@@ -1,9 +1,12 @@
-// The choice-list widget's keys.
+// The choice-list widget: its keys, and the widget on the screen.
 
 #include "ui/choice_list.h"
 
+#include "app/app.h"
 #include "base/errors.h"
+#include "ui/characters.h"
 #include "ui/keys.h"
+#include "ui/popup.h"
 
 #include <algorithm>
 
@@ -101,6 +104,66 @@ ChoiceKeyResult choiceKey(ChoiceList& list, int key) {
     list.currentItem = static_cast<std::int16_t>(item);
     out.action = ChoiceAction::MovedItem;
     return out;
+}
+
+namespace {
+
+constexpr int kTextColour = 9;
+constexpr int kMarkColour = 6;
+
+void writeChoiceText(App& app, int row, int column, std::string_view text, int colour) {
+    if (column < 1) return;
+    if (app.screen.colour) app.display().setColour(colour);
+    app.display().writeText(Cell{row, column}, text);
+}
+
+int itemRow(const ChoiceList& list, int item) {
+    return list.firstRow + item - 1;
+}
+
+// The "*" (or a blank) in the cell after the "(" of a choice.
+void drawSelection(App& app, const ChoiceList& list, int item, int choice, std::string_view mark) {
+    const int column = choiceColumn(list, item, choice);
+    if (column > 0) writeChoiceText(app, itemRow(list, item), column + 1, mark, kMarkColour);
+}
+
+} // namespace
+
+void editChoices(App& app, ChoiceList& list) {
+    startChoices(list);
+    const int n = list.itemCount;
+    for (int i = 1; i <= n; ++i) {
+        const ChoiceItem& item = list.items[at(i)];
+        writeChoiceText(app, itemRow(list, i), list.leftColumn, item.text, kTextColour);
+        drawSelection(app, list, i, item.selected, "*");
+    }
+    showStatus(app, list.keyHelp, 5);
+    if (n < 1) return;
+    for (;;) {
+        if (n > 1) {
+            writeChoiceText(app, itemRow(list, list.currentItem), markerColumn(list, list.currentItem),
+                            kMarker, kMarkColour);
+        }
+        const ChoiceKeyResult r = choiceKey(list, waitKey(app));
+        switch (r.action) {
+        case ChoiceAction::MovedItem:
+            writeChoiceText(app, itemRow(list, r.previousItem), markerColumn(list, r.previousItem), " ",
+                            kTextColour);
+            break;
+        case ChoiceAction::ChangedItem:
+            drawSelection(app, list, list.currentItem, r.previousChoice, " ");
+            drawSelection(app, list, list.currentItem, list.items[at(list.currentItem)].selected, "*");
+            break;
+        case ChoiceAction::Leave:
+            if (n > 1) {
+                writeChoiceText(app, itemRow(list, list.currentItem), markerColumn(list, list.currentItem),
+                                " ", kTextColour);
+            }
+            return;
+        case ChoiceAction::Ignored:
+            break;
+        }
+    }
 }
 
 } // namespace qv

@@ -1,13 +1,15 @@
 #pragma once
 // The multiple-choice form of the Options and dual-driven dialogs: items of
-// "( )" choices, one selected per item, and the keys that move between items
-// and choices.
+// "( )" choices, one selected per item, the keys that move between items
+// and choices, and the widget that runs them on the screen.
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace qv {
+
+struct App;
 
 inline constexpr int kMaxChoiceItems = 16;
 
@@ -52,5 +54,12 @@ struct ChoiceKeyResult {
 // by half the items, stopping at the first or last item, and wrap only from
 // there; Left and Right step the current item's choice, wrapping around.
 ChoiceKeyResult choiceKey(ChoiceList& list, int key);
+
+// The choice-list widget: prints every item with a "*" in its selected
+// "( )", shows the key help on the status line and runs the keys with the
+// marker "»" on the current item (none for a single item) until Esc, or a
+// key that the key reader turns into Esc, leaves it.  The selections and the
+// current item are then the list's.
+void editChoices(App& app, ChoiceList& list);
 
 } // namespace qv

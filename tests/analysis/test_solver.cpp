@@ -141,6 +141,48 @@ TEST(Calibration, ConductorLossRaisesResistanceAndLowersReactance) {
     EXPECT_TRUE(std::fabs(off.resistance - 70.13) <= 1e-9);
 }
 
+TEST(IsolatedSelfImpedance, IsTheSolversCalibratedDiagonalAtThatFrequency) {
+    // The scaling command asks for the self term of an element alone at the
+    // old and at the new Mid, whatever the design's Mid is now: it must be the
+    // diagonal the solver builds for a design at that Mid, losses included,
+    // with the loss of the element's own tubing there.
+    auto build = [](AnalysisFixture& fx, Calibration calibration, ConductorLosses losses, double mid) {
+        fx.setElements(test::yagiElements(3, 14.2));
+        TaperSchedule& t = fx.model->design.elements[2].taper; // two tubes on the driven element
+        t.sectionCount = 2;
+        t.diameter[1] = 0.03f;
+        t.length[1] = 1.5f;
+        t.diameter[2] = 0.02f;
+        t.length[2] = fx.model->design.elements[2].halfLength - 1.5f;
+        fx.model->options.calibration = calibration;
+        fx.model->options.conductorLosses = losses;
+        fx.setBand(0.0, mid, 0.0);
+        prepareAnalysis(*fx.model);
+        setAnalysisFrequency(*fx.model, kFrequencyMid);
+    };
+    for (const Calibration calibration : {Calibration::Mininec, Calibration::Nec}) {
+        for (const ConductorLosses losses : {ConductorLosses::No, ConductorLosses::Yes}) {
+            for (const double mhz : {14.2, 28.4}) {
+                SCOPED_TRACE(testing::Message()
+                             << "calibration " << static_cast<int>(calibration) << ", losses "
+                             << static_cast<int>(losses) << ", " << mhz << " MHz");
+                AnalysisFixture asked;
+                build(asked, calibration, losses, 14.2);
+                AnalysisFixture reference;
+                build(reference, calibration, losses, mhz);
+                for (int e = 1; e <= 3; ++e) {
+                    const Impedance diagonal =
+                        calibrateSelf(*reference.model, e, selfImpedance(*reference.model, e));
+                    const cd alone = isolatedSelfImpedance(
+                        *asked.model, asked.model->design.elements[static_cast<std::size_t>(e)], mhz);
+                    const double err = std::abs(alone - cd(diagonal.resistance, diagonal.reactance));
+                    EXPECT_TRUE(err <= 1e-4 * std::abs(alone)) << "element " << e << " error " << err;
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Dense reference: the matrix assembled entry by entry from the plain kernels,
 // solved by Gaussian elimination with partial pivoting in double precision.

@@ -146,8 +146,10 @@ TEST(ElementEdits, TypedLengthsAndTheirRefusals) {
         float typed;
         EditResult result;
     };
+    // 14.175 MHz: a file holds no element shorter than 0.15 wavelength, 124.9".
     const Case cases[] = {
-        {100.0f, EditResult::Accepted},  {9999.9f, EditResult::Accepted},
+        {200.0f, EditResult::Accepted},  {9999.9f, EditResult::Accepted},
+        {125.0f, EditResult::Accepted},  {124.5f, EditResult::Refused},
         {10000.0f, EditResult::Refused}, {0.0f, EditResult::Refused},
         {-5.0f, EditResult::Refused},    {std::numeric_limits<float>::quiet_NaN(), EditResult::Refused}};
     for (const Case& c : cases) {

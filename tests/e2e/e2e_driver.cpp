@@ -188,9 +188,11 @@ std::string printedBytes(const Picture& pic, std::uint32_t background, const std
     return qv::screenPrintBytes(raster, qv::printerTypeFromPins(pins), {});
 }
 
-// The canonical writer's output for a design file.
-std::string canonicalOutput(const fs::path& design, const fs::path& scratch) {
+// The canonical writer's output for a design file, in the display unit of
+// the built-in settings unless another unit code is given.
+std::string canonicalOutput(const fs::path& design, const fs::path& scratch, int unitCode = -1) {
     qv::DesignContext context;
+    if (unitCode >= 0) context.options.units = static_cast<qv::UnitCode>(unitCode);
     qv::loadDesignFile(context, design.string());
     const fs::path out = scratch / "canonical.YAG";
     qv::writeDesign(context, out.string());
@@ -320,6 +322,23 @@ TEST_P(Scenario, Runs) {
     if (!canonical.empty()) {
         ASSERT_TRUE(fs::exists(work / "OUT.YAG")) << "OUT.YAG was not written";
         EXPECT_EQ(readText(work / "OUT.YAG"), canonical) << "OUT.YAG is not the writer's output";
+    }
+    if (fs::exists(scenario / "readback")) {
+        // Each file named here reads back to the design it holds: written
+        // again from what the reader made of it, it comes out byte for byte.
+        for (const std::string& l : lines(readText(scenario / "readback"))) {
+            std::istringstream in(l);
+            std::string n;
+            int unitCode = -1;
+            if (!(in >> n)) continue;
+            in >> unitCode;
+            if (!fs::exists(work / n)) {
+                ADD_FAILURE() << n << " was not written";
+                continue;
+            }
+            const std::string again = canonicalOutput(work / n, scratch, unitCode);
+            EXPECT_EQ(again, readText(work / n)) << n << " does not read back to itself";
+        }
     }
     if (fs::exists(scenario / "expect")) {
         for (const auto& e : fs::directory_iterator(scenario / "expect")) {

@@ -2,10 +2,17 @@
 // change sets off.
 
 #include "screens/options_dialog.h"
+#include "support/screen_fixture.h"
+#include "support/working_directory.h"
 #include "ui/keys.h"
+
+#include "graphics/main_panel.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -166,6 +173,80 @@ TEST(Options, ConsequencesOfEachChange) {
     EXPECT_FALSE(all.recomputeFigures);
     EXPECT_EQ(all.units, UnitCode::Wavelengths);
     EXPECT_EQ(middle.units, UnitCode::Wavelengths);
+}
+
+TEST(OptionsDialog, ActsOnWhatChanged) {
+    // The tapered band example; the list starts on its first item.
+    struct Case {
+        const char* what;
+        const char* keys;
+        bool reanalyse;
+        bool skipMatch;
+        std::function<void(const App& before, const App& after)> check;
+    };
+    auto frontToBack = [](const App& a) { return a.analysis.responses.response[kFrequencyMid].frontToBack; };
+    const Case cases[] = {
+        {"analysis plane", "{Left}{Esc}", true, true,
+         [](const App&, const App& a) { EXPECT_EQ(a.options.analysisPlane, AnalysisPlane::H); }},
+        {"losses", "{Down}{Left}{Esc}", true, false,
+         [](const App&, const App& a) { EXPECT_EQ(a.options.conductorLosses, ConductorLosses::No); }},
+        {"tapering", "{Up}{Up}{Left}{Esc}", true, false,
+         [](const App& b, const App& a) {
+             EXPECT_EQ(a.options.tapering, TaperMethod::W2PV);
+             EXPECT_NE(a.design.elements[1].halfLength, b.design.elements[1].halfLength);
+         }},
+        {"current profile", "{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Left}{Esc}", false, false,
+         [](const App&, const App& a) { EXPECT_EQ(a.options.currentProfile, CurrentProfile::Off); }},
+        {"the middle frequency only", "{Down}{Down}{Down}{Down}{Down}{Left}{Esc}", false, false,
+         [](const App&, const App& a) {
+             EXPECT_FALSE(a.analysis.optimiseAll);
+             EXPECT_EQ(a.design.band.match, a.design.band.mid);
+         }},
+        {"back-lobe measure", "{Down}{Down}{Down}{Down}{Down}{Down}{Left}{Esc}", false, false,
+         [&](const App& b, const App& a) {
+             EXPECT_EQ(a.options.backlobeMeasure, BacklobeMeasure::Average);
+             EXPECT_NE(frontToBack(a), frontToBack(b));
+         }},
+        {"units", "{Up}{Right}{Esc}", false, false,
+         [](const App&, const App& a) {
+             EXPECT_EQ(a.units.code, UnitCode::Wavelengths);
+             EXPECT_TRUE(std::fabs(a.units.lengthPerMetre * a.design.wavelength - 1.0f) <= 1e-6f);
+             EXPECT_FALSE(std::filesystem::exists("qv.ini"));
+         }},
+        {"save", "{Up}{Up}{Up}{Up}{Left}{Esc}", false, false,
+         [](const App&, const App&) { EXPECT_TRUE(std::filesystem::exists("qv.ini")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WorkingDirectory dir;
+        auto setUp = [](App& app) {
+            fixture::loadExample(app, "3EL20M.YAG");
+            fixture::settle(app);
+            app.loop = LoopState{};
+            app.loop.recomputeNeeded = false;
+            app.loop.view = antennaViewFor(app.screen, app.design);
+        };
+        fixture::ScreenApp before("");
+        setUp(before.app);
+        fixture::ScreenApp s(c.keys);
+        setUp(s.app);
+        s.openMenu();
+        s.app.ui.currentCommand = 'o';
+        openOptions(s.app);
+        EXPECT_EQ(s.app.loop.recomputeNeeded, c.reanalyse);
+        EXPECT_EQ(s.app.loop.designChanged, c.reanalyse);
+        EXPECT_EQ(s.app.loop.skipMatchAdjust, c.skipMatch);
+        c.check(before.app, s.app);
+    }
+}
+
+TEST(EditChoices, MarkerAndSelectionsOnTheScreen) {
+    fixture::ScreenApp s("{Down}{Right}");
+    s.app.ui.currentCommand = 'o';
+    EXPECT_THROW(openOptions(s.app), KeyScriptEnded); // the list stays on the screen
+    EXPECT_EQ(s.row(8).substr(17, 40), "Analysis Plane        ( ) H       (*) E ");
+    EXPECT_EQ(s.row(9).substr(17, 42), "Conductor Losses    \u00bb (*) No      ( ) Yes");
+    EXPECT_NE(s.row(25).find("PgUp PgDn Esc"), std::string::npos);
 }
 
 } // namespace
