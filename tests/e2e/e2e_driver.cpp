@@ -11,6 +11,7 @@
 #include "design/design_context.h"
 #include "design/design_file.h"
 #include "platform/platform.h"
+#include "platform/png_image.h"
 #include "screens/results_panel.h"
 
 #include <gtest/gtest.h>
@@ -328,23 +329,41 @@ TEST_P(Scenario, Runs) {
     }
 
     if (fs::exists(scenario / "pixels")) {
+        // Screen coordinates, probed where the 4:3 picture shows that screen
+        // pixel; the attribute's colour is taken from the named palette.
+        std::string adapter = "EGA";
+        for (const std::string& e : env)
+            if (e.rfind("QV_ADAPTER=", 0) == 0) adapter = e.substr(11);
         const qv::Palettes palettes;
+        const std::vector<std::string> paletteNames = {"browser", "main", "plot", "graph"};
         for (const std::string& l : lines(readText(scenario / "pixels"))) {
             std::istringstream in(l);
             std::string dump;
+            std::string paletteName = "main";
             int x = 0, y = 0, attribute = 0;
             if (!(in >> dump >> x >> y >> attribute)) continue;
+            in >> paletteName;
             SCOPED_TRACE(l);
+            const auto palette = std::find(paletteNames.begin(), paletteNames.end(), paletteName);
+            ASSERT_NE(palette, paletteNames.end()) << "unknown palette";
+            const std::string stem = dump == "-" ? "dump" : "dump-" + dump;
             Picture pic;
-            ASSERT_TRUE(readPng(work / (dump == "-" ? "dump.png" : "dump-" + dump + ".png"), pic));
-            ASSERT_TRUE(x >= 0 && y >= 0 && x < pic.width && y < pic.height);
-            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.width) +
+            ASSERT_TRUE(readPng(work / (stem + ".png"), pic));
+            const bool text43 = lines(readText(work / (stem + ".txt"))).size() > 40;
+            const int screenHeight = text43                  ? 344
+                                     : adapter == "CGA"      ? 200
+                                     : adapter == "HERCULES" ? 348
+                                                             : 350;
+            ASSERT_TRUE(x >= 0 && y >= 0 && x < pic.width && y < screenHeight);
+            ASSERT_EQ(pic.height, qv::pictureHeight(pic.width));
+            const int py = qv::pictureRowOf(y, screenHeight, pic.height);
+            const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(pic.width) +
                                    static_cast<std::size_t>(x)) *
                                   3;
             const std::uint32_t got =
                 (std::uint32_t{pic.rgb[i]} << 16) | (std::uint32_t{pic.rgb[i + 1]} << 8) | pic.rgb[i + 2];
-            const std::uint32_t want =
-                qv::Display::egaColourRgb(palettes.table[1][static_cast<std::size_t>(attribute)]);
+            const auto table = palettes.table[static_cast<std::size_t>(palette - paletteNames.begin())];
+            const std::uint32_t want = qv::Display::egaColourRgb(table[static_cast<std::size_t>(attribute)]);
             EXPECT_EQ(got, want) << std::hex << "pixel " << got << " expected " << want;
         }
     }
