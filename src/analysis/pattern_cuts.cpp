@@ -27,6 +27,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <vector>
 
 namespace qv {
 
@@ -155,6 +156,74 @@ PlotCuts computePatternCuts(const Model& model, std::int16_t step) {
             static_cast<float>(toDecibels(gainOrError(std::norm(second) * secondScale(sinA))));
     }
     return cuts;
+}
+
+CutReadouts cutReadouts(const std::array<float, kPlotHalfDirections>& gains, int step, CutSpan span) {
+    step = step == 2 ? 2 : 1;
+    const int half = 180 / step + 1;
+    // The samples of the cut in angle order; a mirrored circle goes on from
+    // 180 degrees back to just above 0 (angles 180 + k step are 180 - k step).
+    std::vector<double> v;
+    for (int i = 0; i < half; ++i)
+        v.push_back(static_cast<double>(gains[static_cast<std::size_t>(i)]));
+    const bool circle = span == CutSpan::MirroredCircle;
+    if (circle)
+        for (int i = half - 2; i >= 1; --i)
+            v.push_back(v[static_cast<std::size_t>(i)]);
+    const int n = static_cast<int>(v.size());
+    const auto at = [&](int j) -> std::optional<double> {
+        if (circle) return v[static_cast<std::size_t>(((j % n) + n) % n)];
+        if (j < 0 || j >= n) return std::nullopt;
+        return v[static_cast<std::size_t>(j)];
+    };
+    const auto angleOf = [&](int j) {
+        const int degrees = (((j % n) + n) % n) * step;
+        return static_cast<double>(degrees > 180 ? 360 - degrees : degrees);
+    };
+
+    int peak = 0;
+    for (int j = 1; j < n; ++j)
+        if (v[static_cast<std::size_t>(j)] > v[static_cast<std::size_t>(peak)]) peak = j;
+    CutReadouts out;
+    out.peakDbi = v[static_cast<std::size_t>(peak)];
+    out.peakAngleDeg = angleOf(peak);
+
+    // Half-power points: the first sample below peak - 3 dB on each side,
+    // the crossing interpolated in dB.
+    const double level = out.peakDbi - 3.0;
+    const auto crossing = [&](int direction) -> std::optional<double> {
+        for (int k = 1; k < n; ++k) {
+            const auto here = at(peak + direction * k);
+            if (!here) return std::nullopt;
+            if (*here < level) {
+                const double before = *at(peak + direction * (k - 1));
+                return (k - 1 + (before - level) / (before - *here)) * step;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto right = crossing(1);
+    const auto left = crossing(-1);
+    if (right && left) out.beamwidthDeg = *right + *left;
+
+    // The main lobe: from the peak down to the first dip on each side.
+    std::vector<bool> mainLobe(static_cast<std::size_t>(n), false);
+    mainLobe[static_cast<std::size_t>(peak)] = true;
+    for (int direction : {1, -1}) {
+        for (int k = 1; k < n; ++k) {
+            const auto here = at(peak + direction * k);
+            const auto before = at(peak + direction * (k - 1));
+            if (!here || *here > *before) break;
+            mainLobe[static_cast<std::size_t>(((peak + direction * k) % n + n) % n)] = true;
+        }
+    }
+    for (int j = 0; j < n; ++j) {
+        if (mainLobe[static_cast<std::size_t>(j)]) continue;
+        const double g = v[static_cast<std::size_t>(j)];
+        if (!out.strongestLobe || g - out.peakDbi > out.strongestLobe->levelDb)
+            out.strongestLobe = LobeReadout{g - out.peakDbi, angleOf(j)};
+    }
+    return out;
 }
 
 void writePlotFile(const Model& model, const std::string& path) {

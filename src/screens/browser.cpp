@@ -160,10 +160,7 @@ void Browser::draw() {
         m_app.platform.enterMode(VideoMode::Text25);
     Display& d = m_app.display();
     if (m_app.screen.colour) {
-        int table[16];
-        for (int i = 0; i < 16; ++i)
-            table[i] = m_app.palettes.table[0][static_cast<std::size_t>(i)];
-        d.setPaletteAll(table);
+        installPalette(d, m_app.scheme[PaletteKind::Browser]);
     }
     d.setBackground(0);
     d.clearScreen();

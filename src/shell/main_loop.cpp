@@ -21,9 +21,12 @@
 #include "optimiser/recompute.h"
 #include "optimiser/search.h"
 #include "screens/browser.h"
+#include "screens/colour_chooser.h"
+#include "screens/graph_screen.h"
 #include "screens/ground_dialog.h"
 #include "screens/main_screen.h"
 #include "screens/match_dialog.h"
+#include "screens/plot_command.h"
 #include "screens/results_panel.h"
 #include "screens/save_dialog.h"
 #include "screens/tradeoffs_dialog.h"
@@ -176,8 +179,9 @@ Next dispatch(App& app, int key) {
         return Next::WaitKey;
     }
     if (key == Key::F5 && app.screen.colour) {
-        notAvailable(app, "Change Colors");
-        return Next::WaitKey;
+        // The Frequency command runs the colour selection when asked to.
+        loop.colourRequest = true;
+        key = 'f';
     }
 
     app.ui.currentCommand = key;
@@ -223,8 +227,8 @@ Next dispatch(App& app, int key) {
         writeOutputFile(app);
         exitProgram(app);
     case 'h':
-        notAvailable(app, "Graph");
-        return Next::WaitKey;
+        showResponseGraph(app);
+        return Next::LoopEntry;
     case 'e':
         notAvailable(app, "Elements");
         return Next::WaitKey;
@@ -232,8 +236,8 @@ Next dispatch(App& app, int key) {
         notAvailable(app, "Options");
         return Next::WaitKey;
     case 'p':
-        notAvailable(app, "Plot");
-        return Next::WaitKey;
+        showPattern(app, raw == "P" ? PlotName::Numbered : PlotName::Design);
+        return Next::LoopEntry;
     case 's':
         notAvailable(app, "Scale");
         return Next::WaitKey;
@@ -241,6 +245,11 @@ Next dispatch(App& app, int key) {
         notAvailable(app, "Bracket");
         return Next::WaitKey;
     case 'f':
+        if (loop.colourRequest) {
+            mainScreenColours(app);
+            loop.colourRequest = false;
+            return Next::LoopEntry;
+        }
         notAvailable(app, "Frequency");
         return Next::WaitKey;
     case Key::Enter:
@@ -293,10 +302,7 @@ void runMainSequence(App& app) {
         d.setDrawPage(0);
         d.setShowPage(0);
         if (app.screen.colour) {
-            int table[16];
-            for (int i = 0; i < 16; ++i)
-                table[i] = app.palettes.table[1][static_cast<std::size_t>(i)];
-            d.setPaletteAll(table);
+            installPalette(d, app.scheme[PaletteKind::Main]);
         }
 
         app.loop.designPath = chosen.dir + chosen.name;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qv {
@@ -104,6 +105,63 @@ TEST(PatternCuts, HalfWaveDipole) {
     EXPECT_EQ(cuts.firstCut[90], -200.0f);
     for (int a = 0; a <= 180; ++a)
         EXPECT_TRUE(std::fabs(cuts.secondCut[static_cast<std::size_t>(a)] - peak) <= 1e-4) << a;
+}
+
+// The readouts of cuts drawn by hand: a main lobe falling 0.1 dB a degree,
+// then what follows it.
+TEST(PatternCuts, Readouts) {
+    using Shape = double (*)(double);
+    struct Case {
+        const char* name;
+        Shape gain;
+        CutSpan span;
+        double peakAngle;
+        std::optional<double> beamwidth;
+        std::optional<LobeReadout> lobe;
+    };
+    const Case cases[] = {
+        {"rear lobe", [](double a) { return a <= 100 ? 10.0 - 0.1 * a : 0.05 * (a - 100); },
+         CutSpan::MirroredCircle, 0.0, 60.0, LobeReadout{-6.0, 180.0}},
+        {"side lobe above the rear lobe",
+         [](double a) {
+             if (a <= 100) return 10.0 - 0.1 * a;
+             if (a <= 130) return (a - 100) / 6.0;
+             if (a <= 160) return 5.0 - (a - 130) * 4.0 / 30.0;
+             return 1.0 + (a - 160) * 0.1;
+         },
+         CutSpan::MirroredCircle, 0.0, 60.0, LobeReadout{-5.0, 130.0}},
+        {"lobe straddling 180 degrees",
+         [](double a) { return a >= 80 ? 10.0 - 0.1 * (180 - a) : 4.0 - 0.05 * a; }, CutSpan::MirroredCircle,
+         180.0, 60.0, LobeReadout{-6.0, 0.0}},
+        {"elevation above ground",
+         [](double a) {
+             if (a == 0 || a == 180) return -200.0;
+             return a <= 60 ? 10.0 - 0.2 * std::fabs(a - 20) : 2.0 - 0.02 * std::fabs(a - 90);
+         },
+         CutSpan::HalfOnly, 20.0, 30.0, LobeReadout{-8.0, 90.0}},
+        {"flat", [](double) { return 3.0; }, CutSpan::MirroredCircle, 0.0, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        for (int step : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + " step " + std::to_string(step));
+            std::array<float, kPlotHalfDirections> gains{};
+            for (int i = 0; i * step <= 180; ++i)
+                gains[static_cast<std::size_t>(i)] = static_cast<float>(c.gain(i * step));
+            const CutReadouts r = cutReadouts(gains, step, c.span);
+            EXPECT_TRUE(std::fabs(r.peakAngleDeg - c.peakAngle) <= 1e-9) << r.peakAngleDeg;
+            EXPECT_TRUE(std::fabs(r.peakDbi - c.gain(c.peakAngle)) <= 1e-5) << r.peakDbi;
+            ASSERT_EQ(r.beamwidthDeg.has_value(), c.beamwidth.has_value());
+            if (c.beamwidth) {
+                EXPECT_TRUE(std::fabs(*r.beamwidthDeg - *c.beamwidth) <= 1e-3) << *r.beamwidthDeg;
+            }
+            ASSERT_EQ(r.strongestLobe.has_value(), c.lobe.has_value());
+            if (c.lobe) {
+                EXPECT_TRUE(std::fabs(r.strongestLobe->levelDb - c.lobe->levelDb) <= 1e-5)
+                    << r.strongestLobe->levelDb;
+                EXPECT_EQ(r.strongestLobe->angleDeg, c.lobe->angleDeg);
+            }
+        }
+    }
 }
 
 TEST(PatternCuts, NoSolutionIsAComputationError) {
