@@ -246,8 +246,6 @@ void PlotViewer::run(const std::string& fileSpec) {
                 drawPlotAntenna(m_d, m_screen, m_s, m_a, m_b);
                 dirtyOf(m_s.showingB) = false;
             }
-            // The other antenna's page still shows the shift it had.
-            dirtyOf(!m_s.showingB) = true;
             continue;
         }
         case 'r':
