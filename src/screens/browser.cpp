@@ -14,6 +14,7 @@
 #include "base/version.h"
 #include "design/file_names.h"
 #include "platform/platform.h"
+#include "screens/colour_chooser.h"
 #include "ui/keys.h"
 
 #include <algorithm>
@@ -301,6 +302,17 @@ BrowseResult Browser::run(std::string shown) {
         case Key::Enter:
             if (enter(result)) return result;
             continue;
+        case Key::F5:
+            if (m_app.screen.colour) {
+                // The chooser in the lower right corner, over the list,
+                // which is drawn again afterwards.
+                Display& d = m_app.display();
+                d.setColour(m_colours.help);
+                d.setCursor(Cell{d.textRows() - 7, 60});
+                chooseColours(m_app, PaletteKind::Browser);
+                draw();
+            }
+            continue;
         case Key::Backspace:
             if (onOther && !m_typed.empty()) {
                 m_typed.pop_back();
@@ -310,7 +322,7 @@ BrowseResult Browser::run(std::string shown) {
         default:
             break;
         }
-        if (!printable) continue; // F5's colour selection is not part of this browser yet
+        if (!printable) continue;
         if (onOther) {
             if (m_typed.size() < 64) {
                 m_typed += raw;

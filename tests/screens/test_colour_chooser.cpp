@@ -6,11 +6,13 @@
 #include "support/working_directory.h"
 
 #include "graphics/colour_order.h"
+#include "screens/browser.h"
 #include "screens/colour_chooser.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace qv {
 namespace {
@@ -67,6 +69,20 @@ TEST(ColourChooser, MainScreenSample) {
         EXPECT_NE(s.row(25).find("Action     Title     Advice"), std::string::npos) << s.row(25);
         EXPECT_EQ(s.app.tradeoffs.fbRegion, 18);
     }
+}
+
+// F5 in the file browser: the chooser on the browser palette, then the list
+// again, on the entry it was on.
+TEST(ColourChooser, InTheBrowser) {
+    test::WorkingDirectory dir("qv-colours");
+    for (const char* name : {"A.YAG", "B.YAG", "C.YAG"})
+        std::ofstream(dir.file(name)) << "x\n";
+    fixture::ScreenApp s("{Right}{F5}{Up}{Esc}{Enter}");
+    const int before = s.app.scheme[PaletteKind::Browser].colours[0];
+    const BrowseResult chosen = browseFile(s.app, "", ".YAG", "Yagi");
+    EXPECT_EQ(chosen.name, "C");
+    EXPECT_EQ(s.app.scheme[PaletteKind::Browser].colours[0], nextInOrder(before, 1));
+    EXPECT_EQ(s.app.display().paletteEntry(0), nextInOrder(before, 1));
 }
 
 } // namespace
