@@ -51,13 +51,13 @@ std::string withExtension(const std::string& name, const char* extension) {
     return extensionOf(name).empty() ? name + extension : name;
 }
 
-// Where the Plot command would write the design's file: its name in the
-// current directory.
+// Where the Plot command would write the design's file: its name, upper-cased
+// as the program's command line is, in the current directory.
 std::string plotNameFor(const std::string& design) {
     std::string name = design.substr(design.find_last_of('/') + 1);
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos) name.erase(dot);
-    return name + ".PLT";
+    return upperCase(name) + ".PLT";
 }
 
 PlotCuts designCuts(Model& model, const std::string& design) {
