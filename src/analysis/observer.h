@@ -22,6 +22,9 @@ class EngineObserver {
     // The check made once per analysis while a search or a match adjustment
     // runs; Stop ends it at once.  The model holds the trial design.
     virtual KeyCheck checkKey(Model& /*model*/) { return KeyCheck::Continue; }
+    // Point index of the response sweep is computed (the sweep's key check
+    // follows).
+    virtual void sweepPointDone(Model& /*model*/, int /*index*/) {}
     // The status text of a running computation ("Optimizing Gain + F/B").
     virtual void progress(std::string_view /*text*/) {}
     // The optimiser holds a new best design (the snapshot).

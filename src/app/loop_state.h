@@ -69,6 +69,10 @@ struct LoopState {
     bool firstRedrawAfterEntry = false;       // redraw the status line at the first redraw after an entry
     bool colourRequest = false;               // F5: the Frequency command runs the colour selection
     SketchForm sketchForm = SketchForm::Full; // the H plane above ground: elevation half plots
+    // The Plot command writes its file again only after a new analysis.
+    bool plotWritten = false;
+    std::int32_t plotAnalysisCount = 0; // the design's analysis count at that write
+    std::string plotFileName;           // the file written last
 
     AntennaView view;
     BrowserMemory browser; // kept when the working state is reset

@@ -73,11 +73,11 @@ void appendUtf8(std::string& out, char32_t c) {
 
 } // namespace
 
-std::unique_ptr<Model> openToolModel() {
+std::unique_ptr<Model> openToolModel(Palettes* palettes) {
     auto model = std::make_unique<Model>();
     readEnvironmentSettings(model->env, processEnvironment());
-    Palettes palettes; // the tools draw nothing
-    loadSettings(*model, palettes);
+    Palettes unused;
+    loadSettings(*model, palettes ? *palettes : unused);
     return model;
 }
 

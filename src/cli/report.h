@@ -12,6 +12,7 @@
 namespace qv {
 
 struct Model;
+struct Palettes;
 
 struct ReportFrequency {
     int index = 2;            // 1 Low, 2 Mid, 3 High
@@ -37,8 +38,9 @@ struct Report {
 
 // The engine's records for a command-line tool, with the environment
 // settings and "qv.ini" read as the program reads them.  No platform and no
-// screen: the tool runs with the null observer.
-std::unique_ptr<Model> openToolModel();
+// screen: the tool runs with the null observer.  The tools that draw take
+// the palettes of "qv.ini" as well.
+std::unique_ptr<Model> openToolModel(Palettes* palettes = nullptr);
 
 // Reads the design file and prepares the analysis as the main sequence does
 // after loading.  A file that cannot be read raises the design-file error.

@@ -11,6 +11,7 @@
 #include "base/version.h"
 #include "cli/crosscheck.h"
 #include "cli/optimise_tool.h"
+#include "cli/pattern_tools.h"
 #include "cli/report.h"
 #include "cli/tolerance_tool.h"
 #include "cli/tool_args.h"
@@ -113,8 +114,7 @@ struct Tool {
     int (*run)(const std::vector<std::string>&);
 };
 
-// The tools.  --pattern (the Plot command's file) joins this table when its
-// tool exists.
+// The tools.
 constexpr Tool kTools[] = {
     {"--report", "qv --report FILE.YAG [--json]            the figures of the main screen", runReport},
     {"--optimise", "qv --optimise FILE.YAG [-o OUT.YAG] [--json]  optimise to convergence and save",
@@ -128,6 +128,14 @@ constexpr Tool kTools[] = {
      runExportNec},
     {"--crosscheck", "qv --crosscheck FILE.YAG [--json]        QV beside nec2c, differences flagged",
      runCrossCheckTool},
+    {"--pattern", "qv --pattern FILE.YAG [-o FILE.PLT] [--json]  the plot file, beamwidths and lobes",
+     runPatternTool},
+    {"--chart",
+     "qv --chart FILE.PLT|FILE.YAG -o FILE.PNG [--rect] [--compare FILE2 | --overlay FILE2] [--adapter "
+     "NAME]\n"
+     "                                           the plot viewer's chart as a picture",
+     runChartTool},
+    {"--graph", "qv --graph FILE.YAG -o FILE.PNG          the response graph as a picture", runGraphTool},
     {"--help", "qv --help                                this list", runHelp},
     {"--version", "qv --version                             the program's version", runVersion},
 };

@@ -4,8 +4,10 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <unistd.h>
 
@@ -55,8 +57,35 @@ void writePng(const std::string& path, int width, int height, const std::vector<
     }
 }
 
+int pictureHeight(int screenWidth) {
+    return screenWidth * 3 / 4;
+}
+
+int screenRowOf(int pictureRow, int screenHeight, int pictureHeight) {
+    const long long row = (2LL * pictureRow + 1) * screenHeight / (2LL * pictureHeight);
+    return static_cast<int>(std::clamp<long long>(row, 0, screenHeight - 1));
+}
+
+int pictureRowOf(int screenRow, int screenHeight, int pictureHeight) {
+    // The smallest p with (2p + 1) h >= 2 y H.
+    const long long numerator = 2LL * screenRow * pictureHeight - screenHeight;
+    const long long denominator = 2LL * screenHeight;
+    const long long p = numerator <= 0 ? 0 : (numerator + denominator - 1) / denominator;
+    return static_cast<int>(std::min<long long>(p, pictureHeight - 1));
+}
+
 void writeScreenPng(const std::string& path, const Display& display) {
-    writePng(path, display.width(), display.height(), display.shownRgb());
+    const int width = display.width();
+    const int height = display.height();
+    const int outHeight = pictureHeight(width);
+    const std::vector<std::uint32_t> screen = display.shownRgb();
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(outHeight));
+    for (int y = 0; y < outHeight; ++y) {
+        const auto from =
+            screen.begin() + static_cast<std::ptrdiff_t>(screenRowOf(y, height, outHeight)) * width;
+        std::copy(from, from + width, picture.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    }
+    writePng(path, width, outHeight, picture);
 }
 
 } // namespace qv

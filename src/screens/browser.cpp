@@ -14,6 +14,7 @@
 #include "base/version.h"
 #include "design/file_names.h"
 #include "platform/platform.h"
+#include "screens/colour_chooser.h"
 #include "ui/keys.h"
 
 #include <algorithm>
@@ -160,10 +161,7 @@ void Browser::draw() {
         m_app.platform.enterMode(VideoMode::Text25);
     Display& d = m_app.display();
     if (m_app.screen.colour) {
-        int table[16];
-        for (int i = 0; i < 16; ++i)
-            table[i] = m_app.palettes.table[0][static_cast<std::size_t>(i)];
-        d.setPaletteAll(table);
+        installPalette(d, m_app.scheme[PaletteKind::Browser]);
     }
     d.setBackground(0);
     d.clearScreen();
@@ -304,6 +302,17 @@ BrowseResult Browser::run(std::string shown) {
         case Key::Enter:
             if (enter(result)) return result;
             continue;
+        case Key::F5:
+            if (m_app.screen.colour) {
+                // The chooser in the lower right corner, over the list,
+                // which is drawn again afterwards.
+                Display& d = m_app.display();
+                d.setColour(m_colours.help);
+                d.setCursor(Cell{d.textRows() - 7, 60});
+                chooseColours(m_app, PaletteKind::Browser);
+                draw();
+            }
+            continue;
         case Key::Backspace:
             if (onOther && !m_typed.empty()) {
                 m_typed.pop_back();
@@ -313,7 +322,7 @@ BrowseResult Browser::run(std::string shown) {
         default:
             break;
         }
-        if (!printable) continue; // F5's colour selection is not part of this browser yet
+        if (!printable) continue;
         if (onOther) {
             if (m_typed.size() < 64) {
                 m_typed += raw;

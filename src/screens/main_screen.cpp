@@ -157,10 +157,7 @@ void redrawMainScreen(App& app) {
     }
     if (twoPages) {
         if (loop.fullRedrawRequested && app.screen.colour) {
-            int table[16];
-            for (int i = 0; i < 16; ++i)
-                table[i] = app.palettes.table[1][static_cast<std::size_t>(i)];
-            d.setPaletteAll(table);
+            installPalette(d, app.scheme[PaletteKind::Main]);
         }
         d.setShowPage(hidden);
     }

@@ -155,7 +155,7 @@ void openOptions(App& app) {
         redrawMainScreen(app);
     }
     if (o.recomputeFrontToBack) recomputeFrontToBack(app);
-    if (o.saveSettings) saveSettings(app, app.palettes);
+    if (o.saveSettings) saveAllSettings(app);
 }
 
 } // namespace qv

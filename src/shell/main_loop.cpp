@@ -23,13 +23,16 @@
 #include "optimiser/search.h"
 #include "screens/bracket_dialog.h"
 #include "screens/browser.h"
+#include "screens/colour_chooser.h"
 #include "screens/element_table.h"
 #include "screens/frequencies_dialog.h"
+#include "screens/graph_screen.h"
 #include "screens/ground_dialog.h"
 #include "screens/main_screen.h"
 #include "screens/match_dialog.h"
 #include "screens/notes_editor.h"
 #include "screens/options_dialog.h"
+#include "screens/plot_command.h"
 #include "screens/results_panel.h"
 #include "screens/save_dialog.h"
 #include "screens/scale_screen.h"
@@ -57,10 +60,6 @@ void resetWorkingState(App& app) {
     app.ui.pendingCommand.clear();
     app.ui.currentCommand = 0;
     app.ui.statusText.clear();
-}
-
-void notAvailable(App& app, const char* command) {
-    showStatus(app, std::string(command) + " not available yet", 13);
 }
 
 // Where a pass through the loop entry starts: with the recomputation of what
@@ -153,8 +152,9 @@ Next dispatch(App& app, int key) {
         return Next::WaitKey;
     }
     if (key == Key::F5 && app.screen.colour) {
-        notAvailable(app, "Change Colors");
-        return Next::WaitKey;
+        // The Frequency command runs the colour selection when asked to.
+        loop.colourRequest = true;
+        key = 'f';
     }
 
     app.ui.currentCommand = key;
@@ -200,8 +200,8 @@ Next dispatch(App& app, int key) {
         writeOutputFile(app);
         exitProgram(app);
     case 'h':
-        notAvailable(app, "Graph");
-        return Next::WaitKey;
+        showResponseGraph(app);
+        return Next::LoopEntry;
     case 'e':
         openElementTable(app);
         return Next::LoopEntry;
@@ -209,8 +209,8 @@ Next dispatch(App& app, int key) {
         openOptions(app);
         return Next::LoopEntry;
     case 'p':
-        notAvailable(app, "Plot");
-        return Next::WaitKey;
+        showPattern(app, raw == "P" ? PlotName::Numbered : PlotName::Design);
+        return Next::LoopEntry;
     case 's':
         openScale(app);
         return Next::LoopEntry;
@@ -218,6 +218,11 @@ Next dispatch(App& app, int key) {
         bracketDialog(app);
         return Next::LoopEntry;
     case 'f':
+        if (loop.colourRequest) {
+            mainScreenColours(app);
+            loop.colourRequest = false;
+            return Next::LoopEntry;
+        }
         openFrequencies(app);
         return Next::LoopEntry;
     case Key::Enter:
@@ -270,10 +275,7 @@ void runMainSequence(App& app) {
         d.setDrawPage(0);
         d.setShowPage(0);
         if (app.screen.colour) {
-            int table[16];
-            for (int i = 0; i < 16; ++i)
-                table[i] = app.palettes.table[1][static_cast<std::size_t>(i)];
-            d.setPaletteAll(table);
+            installPalette(d, app.scheme[PaletteKind::Main]);
         }
 
         app.loop.designPath = chosen.dir + chosen.name;

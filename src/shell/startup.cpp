@@ -16,6 +16,7 @@
 #include "design/design_file.h"
 #include "design/settings.h"
 #include "platform/headless/headless_platform.h"
+#include "screens/plot_viewer.h"
 #include "screens/screen_observer.h"
 #include "shell/fatal_error.h"
 #include "shell/main_loop.h"
@@ -80,11 +81,12 @@ void startProgram(App& app, const std::vector<std::string>& args) {
     // The built-in tables are compiled in; the save areas are sized once the
     // screen geometry is known.
     readEnvironmentSettings(app.env, [&app](const std::string& name) { return app.platform.getEnv(name); });
+    app.graph.pointCount = app.env.nfreq;
     app.commandLine = commandLineFrom(args);
 
     if (app.commandLine == "UNPACK") unpackLibrary(app);
 
-    loadSettings(app, app.palettes);
+    loadAllSettings(app);
     app.dualOptionsAtStart = app.dualOptions;
 
     if (!selectGraphicsMode(app)) noGraphicsMode(app);
@@ -94,9 +96,8 @@ void startProgram(App& app, const std::vector<std::string>& args) {
     int position = 0;
     if (nextToken(app.commandLine, position) == "PLOT") {
         const std::string plotArgs = app.commandLine.size() > 5 ? app.commandLine.substr(5) : std::string();
-        // PLACEHOLDER until the plot viewer exists: runPlotViewer(app, plotArgs, 0, 0);
-        (void)plotArgs;
-        std::cerr << "qv: the plot viewer is not available yet\n";
+        std::int16_t page = 0;
+        showPlotViewer(app, plotArgs, page);
         exitProgram(app);
     }
     runMainSequence(app);

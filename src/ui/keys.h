@@ -26,6 +26,7 @@ inline constexpr KeyCode Space = 32;
 inline constexpr KeyCode Slash = 47;
 inline constexpr KeyCode F1 = 1059;
 inline constexpr KeyCode F5 = 1063;
+inline constexpr KeyCode F8 = 1066;
 inline constexpr KeyCode F9 = 1067;
 inline constexpr KeyCode F10 = 1068;
 inline constexpr KeyCode Home = 1071;

@@ -12,6 +12,7 @@
 #include "design/design_file.h"
 #include "graphics/screen_print.h"
 #include "platform/platform.h"
+#include "platform/png_image.h"
 #include "screens/results_panel.h"
 
 #include <gtest/gtest.h>
@@ -166,14 +167,16 @@ bool readPng(const fs::path& p, Picture& pic) {
 // pixel that is not the background's colour, the 640 x 200 screen printed 350
 // rows high as the printer takes it.  The main screen, the dialogs and the
 // notes print framed, unsqueezed, without a heading.
-std::string printedBytes(const Picture& pic, std::uint32_t background, const std::string& pins) {
+std::string printedBytes(const Picture& pic, int screenHeight, std::uint32_t background,
+                         const std::string& pins) {
     qv::PrintRaster raster;
     raster.format = pic.width == 720 ? qv::PrintFormat::Wide : qv::PrintFormat::Standard;
     raster.width = pic.width;
-    raster.height = pic.height == 200 ? 350 : pic.height;
+    raster.height = screenHeight == 200 ? 350 : screenHeight;
     raster.bits.assign(static_cast<std::size_t>(raster.height * raster.bytesPerRow()), 0);
     for (int y = 0; y < raster.height; ++y) {
-        const int row = pic.height == 200 ? y * 200 / 350 : y;
+        const int screenRow = screenHeight == 200 ? y * 200 / 350 : y;
+        const int row = qv::pictureRowOf(screenRow, screenHeight, pic.height);
         for (int x = 0; x < pic.width; ++x) {
             const std::size_t i = (static_cast<std::size_t>(row) * static_cast<std::size_t>(pic.width) +
                                    static_cast<std::size_t>(x)) *
@@ -387,24 +390,43 @@ TEST_P(Scenario, Runs) {
         checkReport(work, design, readText(dumpFile), r0 == 0 ? 5 : r0);
     }
 
+    std::string adapter = "EGA";
+    for (const std::string& e : env)
+        if (e.rfind("QV_ADAPTER=", 0) == 0) adapter = e.substr(11);
+
     if (fs::exists(scenario / "pixels")) {
+        // Screen coordinates, probed where the 4:3 picture shows that screen
+        // pixel; the attribute's colour is taken from the named palette.
         const qv::Palettes palettes;
+        const std::vector<std::string> paletteNames = {"browser", "main", "plot", "graph"};
         for (const std::string& l : lines(readText(scenario / "pixels"))) {
             std::istringstream in(l);
             std::string dump;
+            std::string paletteName = "main";
             int x = 0, y = 0, attribute = 0;
             if (!(in >> dump >> x >> y >> attribute)) continue;
+            in >> paletteName;
             SCOPED_TRACE(l);
+            const auto palette = std::find(paletteNames.begin(), paletteNames.end(), paletteName);
+            ASSERT_NE(palette, paletteNames.end()) << "unknown palette";
+            const std::string stem = dump == "-" ? "dump" : "dump-" + dump;
             Picture pic;
-            ASSERT_TRUE(readPng(work / (dump == "-" ? "dump.png" : "dump-" + dump + ".png"), pic));
-            ASSERT_TRUE(x >= 0 && y >= 0 && x < pic.width && y < pic.height);
-            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.width) +
+            ASSERT_TRUE(readPng(work / (stem + ".png"), pic));
+            const bool text43 = lines(readText(work / (stem + ".txt"))).size() > 40;
+            const int screenHeight = text43                  ? 344
+                                     : adapter == "CGA"      ? 200
+                                     : adapter == "HERCULES" ? 348
+                                                             : 350;
+            ASSERT_TRUE(x >= 0 && y >= 0 && x < pic.width && y < screenHeight);
+            ASSERT_EQ(pic.height, qv::pictureHeight(pic.width));
+            const int py = qv::pictureRowOf(y, screenHeight, pic.height);
+            const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(pic.width) +
                                    static_cast<std::size_t>(x)) *
                                   3;
             const std::uint32_t got =
                 (std::uint32_t{pic.rgb[i]} << 16) | (std::uint32_t{pic.rgb[i + 1]} << 8) | pic.rgb[i + 2];
-            const std::uint32_t want =
-                qv::Display::egaColourRgb(palettes.table[1][static_cast<std::size_t>(attribute)]);
+            const auto table = palettes.table[static_cast<std::size_t>(palette - paletteNames.begin())];
+            const std::uint32_t want = qv::Display::egaColourRgb(table[static_cast<std::size_t>(attribute)]);
             EXPECT_EQ(got, want) << std::hex << "pixel " << got << " expected " << want;
         }
     }
@@ -423,7 +445,8 @@ TEST_P(Scenario, Runs) {
             if (!(in >> spool >> picture >> background)) continue;
             Picture pic;
             ASSERT_TRUE(readPng(work / picture, pic)) << picture;
-            spools[spool] += printedBytes(pic, qv::Display::egaColourRgb(background), pins);
+            const int screenHeight = adapter == "CGA" ? 200 : adapter == "HERCULES" ? 348 : 350;
+            spools[spool] += printedBytes(pic, screenHeight, qv::Display::egaColourRgb(background), pins);
         }
         for (const auto& [spool, expected] : spools) {
             const std::string printed = readText(work / spool);

@@ -5,6 +5,7 @@
 #include "graphics/screen_print.h"
 
 #include "platform/headless/headless_platform.h"
+#include "platform/png_image.h"
 #include "support/working_directory.h"
 
 #include <gtest/gtest.h>
@@ -480,12 +481,17 @@ TEST(ScreenPrint, PrintGoesToThePortWithAPictureOfTheScreen) {
     int width = 0;
     int height = 0;
     const std::vector<std::uint32_t> png = readPng(first.picturePath, width, height);
+    // The picture has the screen's 4:3 shape: its rows repeat the screen's.
     ASSERT_EQ(width, 640);
-    ASSERT_EQ(height, 350);
-    ASSERT_EQ(png.size(), d.shownPixels().size());
+    ASSERT_EQ(height, 480);
+    ASSERT_EQ(png.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     int wrong = 0;
-    for (std::size_t i = 0; i < png.size(); ++i) {
-        wrong += png[i] != Display::egaColourRgb(d.paletteEntry(d.shownPixels()[i]));
+    for (int p = 0; p < height; ++p) {
+        const int y = screenRowOf(p, d.height(), height);
+        for (int x = 0; x < width; ++x)
+            wrong += png[static_cast<std::size_t>(p * width + x)] !=
+                     Display::egaColourRgb(
+                         d.paletteEntry(d.shownPixels()[static_cast<std::size_t>(y * width + x)]));
     }
     EXPECT_EQ(wrong, 0);
 

@@ -154,7 +154,7 @@ TEST_F(DumpDir, DumpsAtTheirPlaceAndAtShutdown) {
                static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]);
     };
     EXPECT_EQ(be32(16), 640);
-    EXPECT_EQ(be32(20), 350);
+    EXPECT_EQ(be32(20), 480); // the 4:3 shape of the screen
     EXPECT_TRUE(fs::exists(dir / "run-menu.png"));
     EXPECT_EQ(read("run-last.txt"), final); // a dump after the last key is taken at the end
 }

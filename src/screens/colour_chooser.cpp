@@ -1,0 +1,81 @@
+#include "screens/colour_chooser.h"
+
+#include "app/app.h"
+#include "graphics/main_panel.h"
+#include "screens/main_screen.h"
+#include "screens/results_panel.h"
+#include "ui/keys.h"
+#include "ui/popup.h"
+
+#include <chrono>
+#include <thread>
+
+namespace qv {
+
+namespace {
+
+// Shows the page, then waits for the next timer tick (about 55 ms).
+void waitForTick(App& app) {
+    app.platform.present();
+    const std::int64_t start = app.platform.ticks();
+    for (int i = 0; i < 200 && app.platform.ticks() == start; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace
+
+int chooseColours(App& app, PaletteKind kind) {
+    Display& d = app.display();
+    Palette& palette = app.scheme[kind];
+    drawColourChooserBox(d);
+    ColourChooser chooser = startColourChooser(palette);
+    for (;;) {
+        app.platform.present();
+        const int key = readKeyBlocking(app);
+        switch (chooserKey(palette, chooser, key)) {
+        case ChooserResult::ColourChanged:
+            d.setPalette(chooser.item, palette.colours[static_cast<std::size_t>(chooser.item)]);
+            break;
+        case ChooserResult::ItemChanged:
+            flashAttribute(d, palette, chooser.item, [&app] { waitForTick(app); });
+            break;
+        case ChooserResult::Save:
+            saveAllSettings(app);
+            return chooser.item;
+        case ChooserResult::Exit:
+            return chooser.item;
+        case ChooserResult::Ignored:
+            break;
+        }
+    }
+}
+
+void mainScreenColours(App& app) {
+    Display& d = app.display();
+    const bool band = app.design.band.bandMode();
+    // The sample: the rear region as a 90 degree F/B region marks it.
+    const std::int16_t region = app.tradeoffs.fbRegion;
+    app.tradeoffs.fbRegion = 18;
+    drawRearRegion(mainPanel(app));
+    app.tradeoffs.fbRegion = region;
+
+    showStatus(app, "", 5);
+    d.setColour(15);
+    d.writeText(Cell{band ? 17 : 6, 8}, "\xDB");
+    d.setColour(13);
+    d.writeText(Cell{25, 27}, "Action");
+    d.setColour(12);
+    d.writeText("     Title");
+    d.setColour(5);
+    d.writeText("     Advice");
+
+    d.setColour(14);
+    d.setCursor(Cell{band ? 13 : 1, 60});
+    chooseColours(app, PaletteKind::Main);
+
+    app.ui.statusText.clear(); // the status line is drawn again in full
+    app.loop.menuRedrawRequested = true;
+    redrawMainScreen(app);
+}
+
+} // namespace qv
