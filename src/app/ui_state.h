@@ -34,6 +34,7 @@ struct UiState {
     std::string keyLower;       // keyText in lower case
     int currentCommand = 0;     // KeyCode of the menu command now running
     std::string pendingCommand; // command key typed inside a dialog, run next
+    std::string pendingKeyText; // that key as typed, so that "Z" still beeps when it runs
 
     // F10: prints the screen with an empty title (filled in by the screen printer).
     std::function<void(App&)> printScreenHook;

@@ -50,6 +50,7 @@ void resetWorkingState(App& app) {
     app.analysis.responses = ResponseSet{};
     app.ui.popupLevel = 0;
     app.ui.pendingCommand.clear();
+    app.ui.pendingKeyText.clear();
     app.ui.currentCommand = 0;
     app.ui.statusText.clear();
 }
@@ -121,14 +122,7 @@ int loopEntry(App& app, EntryStep from) {
         app.ui.popupLevel == 0)
         showMenu(app);
     if (app.ui.pendingCommand.size() != 1) showStatus(app, app.design.title, 12);
-    int key = 0;
-    if (!app.ui.pendingCommand.empty()) {
-        key = keyCodeOf(app.ui.pendingCommand);
-        app.ui.keyText = app.ui.pendingCommand;
-        app.ui.keyLower = app.ui.pendingCommand;
-        app.ui.keyCode = key;
-        app.ui.pendingCommand.clear();
-    }
+    const int key = takePendingCommand(app);
     app.platform.present();
     return key;
 }

@@ -327,6 +327,21 @@ TEST_P(Scenario, Runs) {
         checkReport(work, design, readText(dumpFile), r0 == 0 ? 5 : r0);
     }
 
+    if (fs::exists(scenario / "bells")) {
+        // The last line of a text dump is the number of bells rung so far.
+        for (const std::string& l : lines(readText(scenario / "bells"))) {
+            std::istringstream in(l);
+            std::string dump;
+            std::string count;
+            if (!(in >> dump >> count)) continue;
+            const fs::path dumpFile = work / (dump == "-" ? "dump.txt" : "dump-" + dump + ".txt");
+            const std::vector<std::string> text = lines(readText(dumpFile));
+            EXPECT_TRUE(!text.empty() && text.back() == count)
+                << dump << ": " << (text.empty() ? std::string("no dump") : text.back())
+                << " bells, expected " << count;
+        }
+    }
+
     if (fs::exists(scenario / "pixels")) {
         const qv::Palettes palettes;
         for (const std::string& l : lines(readText(scenario / "pixels"))) {
