@@ -401,6 +401,18 @@ int gridMove(int index, int count, GridMove move) {
     return index;
 }
 
+bool isBatchLine(const std::string& commandLine) {
+    return commandLine.rfind("BATCH", 0) == 0;
+}
+
+std::string batchDesignText(const std::string& commandLine) {
+    if (!isBatchLine(commandLine)) return {};
+    std::string rest = commandLine;
+    if (rest.size() == 5 || std::string_view(" \t,").find(rest[5]) != std::string_view::npos)
+        rest.erase(0, 5);
+    return trimBlanks(rest, " \t,");
+}
+
 BrowseResult browseFile(App& app, const std::string& commandLine, const std::string& ext,
                         const std::string& title) {
     BrowserMemory& memory = app.loop.browser;
@@ -408,7 +420,8 @@ BrowseResult browseFile(App& app, const std::string& commandLine, const std::str
         memory.searchDirs = searchDirectories(app, ext);
         memory.lastExtension = ext;
     }
-    const SplitName given = splitName(commandLine);
+    const bool batch = isBatchLine(app.commandLine);
+    const SplitName given = splitName(isBatchLine(commandLine) ? batchDesignText(commandLine) : commandLine);
     BrowseResult result;
     result.arg = given.arg;
     std::string dir = given.dir.empty() ? std::string() : withSlash(given.dir);
@@ -444,7 +457,7 @@ BrowseResult browseFile(App& app, const std::string& commandLine, const std::str
     else
         shown = !memory.lastDirectory.empty() ? memory.lastDirectory : memory.searchDirs.front();
 
-    if (app.commandLine.rfind("BATCH", 0) == 0) return result;
+    if (batch) return result;
 
     app.platform.enterMode(VideoMode::Text25);
     app.platform.delaySeconds(app.env.bounceSeconds);

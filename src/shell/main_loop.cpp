@@ -14,6 +14,7 @@
 #include "analysis/analysis.h"
 #include "analysis/snapshot.h"
 #include "app/app.h"
+#include "base/errors.h"
 #include "base/tokens.h"
 #include "design/design_file.h"
 #include "design/fixed_marks.h"
@@ -32,6 +33,7 @@
 #include "ui/keys.h"
 #include "ui/popup.h"
 
+#include <iostream>
 #include <string>
 
 namespace qv {
@@ -268,6 +270,28 @@ LoopExit commandLoop(App& app) {
     }
 }
 
+// A BATCH line that finds no design: there is no browser to choose one in,
+// so the run ends with a message on the text screen and on stderr (status 2
+// when the line names nothing, 1 when the design is not there).
+[[noreturn]] void batchWithoutDesign(App& app) {
+    const std::string named = batchDesignText(app.commandLine);
+    const std::string message =
+        named.empty() ? "BATCH needs the name of a design file" : "BATCH finds no design file " + named;
+    app.platform.enterMode(VideoMode::Text25);
+    Display& d = app.display();
+    d.setColour(7);
+    d.writeText(Cell{1, 1}, message);
+    std::cerr << "qv: " << message << '\n';
+    if (app.platform.interactive()) {
+        app.platform.present();
+        try {
+            app.platform.waitForKey();
+        } catch (const WindowClosed&) {
+        }
+    }
+    throw ProgramExit{named.empty() ? 2 : 1};
+}
+
 } // namespace
 
 void refreshResponses(App& app) {
@@ -280,7 +304,10 @@ void runMainSequence(App& app) {
     for (;;) {
         resetWorkingState(app);
         const BrowseResult chosen = browseFile(app, app.commandLine, app.loop.designExtension, "Yagi");
-        if (chosen.name.empty()) exitProgram(app);
+        if (chosen.name.empty()) {
+            if (isBatchLine(app.commandLine)) batchWithoutDesign(app);
+            exitProgram(app);
+        }
 
         Display& d = app.display();
         app.platform.enterMode(static_cast<VideoMode>(app.screen.mode));
