@@ -82,7 +82,8 @@ void startProgram(App& app, const std::vector<std::string>& args) {
     if (app.commandLine == "UNPACK") {
         // PLACEHOLDER until the library unpacker exists: replace with unpackLibrary(app);
         std::cerr << "qv: the library unpacker is not available yet\n";
-        exitProgram(app);
+        clearScreenForExit(app);
+        throw ProgramExit{1};
     }
 
     loadSettings(app, app.palettes);
@@ -96,7 +97,8 @@ void startProgram(App& app, const std::vector<std::string>& args) {
         // PLACEHOLDER until the plot viewer exists: runPlotViewer(app, plotArgs, 0, 0);
         (void)plotArgs;
         std::cerr << "qv: the plot viewer is not available yet\n";
-        exitProgram(app);
+        clearScreenForExit(app);
+        throw ProgramExit{1};
     }
     runMainSequence(app);
     exitProgram(app);
@@ -126,6 +128,14 @@ int runQv(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
     if (!args.empty() && args[0].rfind("--", 0) == 0) return runTool(args);
+    // The program's own command line has no options: a word that looks like
+    // one is a mistake, answered by the usage before any window opens.
+    for (const std::string& a : args) {
+        if (!a.empty() && a[0] == '-') {
+            std::cerr << "qv: unknown option " << a << "\n\n" << usageText();
+            return 2;
+        }
+    }
 
     std::unique_ptr<Platform> platform = createPlatform();
     if (!platform) {
