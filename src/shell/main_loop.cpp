@@ -123,7 +123,9 @@ int loopEntry(App& app, EntryStep from) {
     if (from != EntryStep::Status && !pendingEsc && loop.lastKey != 'u' && loop.lastKey != 'r' &&
         app.ui.popupLevel == 0)
         showMenu(app);
-    if (app.ui.pendingCommand.size() != 1) showStatus(app, app.design.title, 12);
+    // A pending command shows its own status at once; Esc runs nothing, so
+    // the title replaces whatever the stopped computation left there.
+    if (app.ui.pendingCommand.size() != 1 || pendingEsc) showStatus(app, app.design.title, 12);
     const int key = takePendingCommand(app);
     app.platform.present();
     return key;
@@ -320,8 +322,13 @@ void runMainSequence(App& app) {
             d.setPaletteAll(table);
         }
 
-        app.loop.designPath = chosen.dir + chosen.name;
-        loadDesignFile(app, Platform::resolvePath(app.loop.designPath + app.loop.designExtension));
+        // The design path as the file system spells it: a name typed in any
+        // case finds the file, and the status line shows its own name.
+        const std::string& ext = app.loop.designExtension;
+        const std::string file = Platform::resolvePath(chosen.dir + chosen.name + ext);
+        app.loop.designPath =
+            file.size() >= ext.size() ? file.substr(0, file.size() - ext.size()) : chosen.dir + chosen.name;
+        loadDesignFile(app, file);
         prepareAnalysis(app);
         app.loop.view = antennaViewFor(app.screen, app.design);
         resetFixedMarks(app.fixedMarks, app.design);

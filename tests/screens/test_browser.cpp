@@ -207,6 +207,39 @@ TEST_F(BrowserSession, BatchLinesNameTheDesignAndNeverShowTheBrowser) {
     EXPECT_EQ(batchDesignText("3EL20M"), "");
 }
 
+TEST_F(BrowserSession, FoldersTypedInAnyCaseAreShownAsOnDisk) {
+    std::filesystem::create_directory(dir / "Mixed");
+    std::ofstream(dir / "Mixed" / "ONE.YAG") << "x\n";
+    const std::string typed = upper(dir.string()) + "/MIXED";
+    struct Case {
+        const char* what;
+        std::string commandLine;
+        std::deque<RawKey> keys;
+    };
+    std::deque<RawKey> onOther = {kPgDn};
+    for (char c : typed)
+        onOther.push_back(std::string(1, c));
+    onOther.push_back("\r");
+    onOther.push_back("\x1b");
+    const Case cases[] = {
+        {"command line", typed, {"\x1b"}},
+        {"typed on Other", "", onOther},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPlatform platform(c.keys);
+        App app(platform);
+        platform.setEnv("YAG", dirPath());
+        browseFile(app, c.commandLine, ".YAG", "Yagi");
+        const std::string heading = platform.display().readBackText()[2];
+        EXPECT_NE(heading.find("Yagi Files in " + dir.string() + "/Mixed "), std::string::npos) << heading;
+    }
+    // A file chosen by a name in another case comes back in the folder's own spelling.
+    const BrowseResult r = browse({}, typed + "/one");
+    EXPECT_EQ(r.name, "ONE");
+    EXPECT_EQ(r.dir, dirPath() + "Mixed/");
+}
+
 TEST_F(BrowserSession, ManyFilesUseTheFortyThreeLineScreen) {
     // 400 files: 350 are read, and with the directory and "Other" 352 entries
     // exceed the 351 of the EGA list, so one more file is dropped.
