@@ -342,6 +342,25 @@ TEST_P(Scenario, Runs) {
         }
     }
 
+    if (fs::exists(scenario / "rows")) {
+        // "DUMP ROW TEXT": that row of the text dump holds TEXT.
+        for (const std::string& l : lines(readText(scenario / "rows"))) {
+            std::istringstream in(l);
+            std::string dump;
+            int row = 0;
+            if (!(in >> dump >> row)) continue;
+            std::string text;
+            std::getline(in >> std::ws, text);
+            const fs::path dumpFile = work / (dump == "-" ? "dump.txt" : "dump-" + dump + ".txt");
+            const std::vector<std::string> screen = lines(normalise(readText(dumpFile), workName));
+            const std::string shown = row >= 1 && static_cast<std::size_t>(row) <= screen.size()
+                                          ? screen[static_cast<std::size_t>(row - 1)]
+                                          : std::string();
+            EXPECT_NE(shown.find(text), std::string::npos)
+                << dump << " row " << row << ": \"" << shown << "\"";
+        }
+    }
+
     if (fs::exists(scenario / "pixels")) {
         const qv::Palettes palettes;
         for (const std::string& l : lines(readText(scenario / "pixels"))) {
