@@ -35,6 +35,7 @@ struct UiState {
     std::string keyLower;       // keyText in lower case
     int currentCommand = 0;     // KeyCode of the menu command now running
     std::string pendingCommand; // command key typed inside a dialog, run next
+    std::string pendingKeyText; // that key as typed, so that "Z" still beeps when it runs
 
     // F10 (and the machine's PrtSc key): prints the shown screen with the
     // options of the screen on show.  The shell installs the printer; without

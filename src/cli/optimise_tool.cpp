@@ -23,7 +23,7 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kUsage = "usage: qv --optimise FILE.YAG [-o OUT.YAG] [--json]";
+constexpr const char* kUsage = "usage: qv --optimise DESIGN [-o OUT.YAG] [--json]";
 
 } // namespace
 

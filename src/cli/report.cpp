@@ -81,11 +81,23 @@ std::unique_ptr<Model> openToolModel(Palettes* palettes) {
     return model;
 }
 
-void loadDesignForTool(Model& model, const std::string& path) {
-    if (!Platform::fileExists(path)) throw QvError(ErrorCondition::DesignFile, {}, "cannot read " + path);
+std::string designPathForTool(const std::string& name) {
+    const std::size_t slash = name.find_last_of("/\\");
+    const bool hasExtension = name.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+    // Without an extension the program reads NAME.YAG; a file of the bare
+    // name is taken only when there is no such design.
+    if (!hasExtension && (Platform::fileExists(name + ".YAG") || !Platform::fileExists(name)))
+        return Platform::resolvePath(name + ".YAG");
+    return Platform::resolvePath(name);
+}
+
+std::string loadDesignForTool(Model& model, const std::string& name) {
+    const std::string path = designPathForTool(name);
+    if (!Platform::fileExists(path)) throw QvError(ErrorCondition::DesignFile, {}, "cannot read " + name);
     loadDesignFile(model, path);
     prepareAnalysis(model);
     resetFixedMarks(model.fixedMarks, model.design);
+    return path;
 }
 
 Report computeReport(const Model& model) {

@@ -42,9 +42,14 @@ struct Report {
 // the palettes of "qv.ini" as well.
 std::unique_ptr<Model> openToolModel(Palettes* palettes = nullptr);
 
-// Reads the design file and prepares the analysis as the main sequence does
-// after loading.  A file that cannot be read raises the design-file error.
-void loadDesignForTool(Model& model, const std::string& path);
+// The file a tool reads for a design name, found as the program finds it:
+// in any case, and NAME.YAG for a name without an extension.
+std::string designPathForTool(const std::string& name);
+
+// Reads the design named so and prepares the analysis as the main sequence
+// does after loading; returns the path read.  A file that cannot be read
+// raises the design-file error.
+std::string loadDesignForTool(Model& model, const std::string& name);
 
 // The record of the figures now in the model (no analysis is run).
 Report computeReport(const Model& model);

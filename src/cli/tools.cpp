@@ -49,7 +49,7 @@ std::string necNameFor(const std::string& input) {
 
 int runReport(const std::vector<std::string>& args) {
     ToolArgs a;
-    if (!parseToolArgs(args, Accepts::Json, a)) return usage("qv --report FILE.YAG [--json]");
+    if (!parseToolArgs(args, Accepts::Json, a)) return usage("qv --report DESIGN [--json]");
     return guarded([&] {
         std::unique_ptr<Model> session = openToolModel();
         Model& app = *session;
@@ -67,15 +67,15 @@ int runReport(const std::vector<std::string>& args) {
 int runExportNec(const std::vector<std::string>& args) {
     ToolArgs a;
     if (!parseToolArgs(args, Accepts::Output, a))
-        return usage("qv --export-nec FILE.YAG [-o FILE.NEC] [--uniform]");
+        return usage("qv --export-nec DESIGN [-o FILE.NEC] [--uniform]");
     return guarded([&] {
         std::unique_ptr<Model> session = openToolModel();
         Model& app = *session;
-        loadDesignForTool(app, a.input);
+        const std::string input = loadDesignForTool(app, a.input);
         NecExportOptions options;
         if (a.uniform) options.tubing = NecTubing::Equivalent;
         const NecDeck deck = buildNecDeck(app, options);
-        const std::string output = a.output.empty() ? necNameFor(a.input) : a.output;
+        const std::string output = a.output.empty() ? necNameFor(input) : a.output;
         writeNecDeck(deck, output);
         std::cout << "Wrote " << output << " (" << deck.wireCount << " wires, " << deck.segmentCount
                   << " segments)\n";
@@ -85,7 +85,7 @@ int runExportNec(const std::vector<std::string>& args) {
 
 int runCrossCheckTool(const std::vector<std::string>& args) {
     ToolArgs a;
-    if (!parseToolArgs(args, Accepts::Json, a)) return usage("qv --crosscheck FILE.YAG [--json]");
+    if (!parseToolArgs(args, Accepts::Json, a)) return usage("qv --crosscheck DESIGN [--json]");
     return guarded([&] {
         std::unique_ptr<Model> session = openToolModel();
         Model& app = *session;
@@ -116,17 +116,17 @@ struct Tool {
 
 // The tools.
 constexpr Tool kTools[] = {
-    {"--report", "qv --report FILE.YAG [--json]            the figures of the main screen", runReport},
-    {"--optimise", "qv --optimise FILE.YAG [-o OUT.YAG] [--json]  optimise to convergence and save",
+    {"--report", "qv --report DESIGN [--json]              the figures of the main screen", runReport},
+    {"--optimise", "qv --optimise DESIGN [-o OUT.YAG] [--json]    optimise to convergence and save",
      runOptimiseTool},
     {"--tolerance",
      "qv --tolerance FILE.YAG [--length MM] [--position MM] [--diameter PERCENT] [--runs N] [--seed S] "
      "[--json]\n"
      "                                           the spread of the figures over builds with cutting errors",
      runToleranceTool},
-    {"--export-nec", "qv --export-nec FILE.YAG [-o FILE.NEC]    the design as a NEC-2 card deck",
+    {"--export-nec", "qv --export-nec DESIGN [-o FILE.NEC] [--uniform]  the design as a NEC-2 card deck",
      runExportNec},
-    {"--crosscheck", "qv --crosscheck FILE.YAG [--json]        QV beside nec2c, differences flagged",
+    {"--crosscheck", "qv --crosscheck DESIGN [--json]          QV beside nec2c (PATH or QV_NEC2C)",
      runCrossCheckTool},
     {"--pattern", "qv --pattern FILE.YAG [-o FILE.PLT] [--json]  the plot file, beamwidths and lobes",
      runPatternTool},
@@ -141,24 +141,45 @@ constexpr Tool kTools[] = {
 };
 
 int runHelp(const std::vector<std::string>&) {
-    std::cout << "QV analyses and optimises Yagi-Uda antennas.\n\n"
-                 "  qv [DESIGN.YAG | DIRECTORY]              the interactive program\n"
-                 "  qv PLOT [FILE.PLT]                       the pattern plot viewer\n"
-                 "  qv UNPACK                                unpack the library of examples\n";
-    for (const Tool& tool : kTools)
-        std::cout << "  " << tool.usage << "\n";
-    std::cout << "\nThe tools read qv.ini and the environment settings as the program does.\n"
-                 "--crosscheck runs nec2c from PATH, or the program named by QV_NEC2C.\n";
+    std::cout << usageText();
     return 0;
 }
 
 } // namespace
 
+std::string usageText() {
+    std::string text =
+        "QV analyses and optimises Yagi-Uda antennas.\n\n"
+        "  qv [DESIGN | FOLDER]                     the program: the file browser, the main screen\n"
+        "  qv BATCH DESIGN                          the same without the file browser\n"
+        "  qv PLOT [FILE.PLT]                       the pattern plot viewer\n"
+        "  qv UNPACK                                unpack the library of examples (qv.lib)\n";
+    for (const Tool& tool : kTools)
+        text += std::string("  ") + tool.usage + "\n";
+    text += "\n"
+            "A DESIGN is a design file named as the program takes it: in any case, with or without .YAG.\n"
+            "--uniform draws each element as one wire of its uniform equivalent instead of its tubes.\n"
+            "The tools read qv.ini and the environment settings as the program does, never open a window,\n"
+            "and end with status 1 on a failure, 2 on a bad command line.\n"
+            "\n"
+            "Environment:\n"
+            "  QV_VIDEO=sdl|headless    the window (the default with a display) or a scripted run\n"
+            "  QV_KEYS=KEYS|@FILE       the key script of a headless run\n"
+            "  QV_DUMP=PREFIX           a headless run writes PREFIX.txt and PREFIX.png\n"
+            "  QV_ADAPTER=NAME          the display adapter: EGA, HERCULES, EGAMONO, CGA or NONE\n"
+            "  QV_LPT1..QV_LPT3=FILE    where a printer port writes (default LPT1.PRN ... in this folder)\n"
+            "  QV_NEC2C=PROGRAM         the nec2c that --crosscheck runs (default: nec2c on PATH)\n"
+            "  YAG, PLT                 the folders searched for design and plot files\n"
+            "  BOUNCE FCHECK BEEP NORM RES LDEL WDEL DB POLAR TRACE UPDATE MAXPULSES NFREQ MINSP FOM\n"
+            "  LPT PINS                 the program's settings (the README says what each does)\n";
+    return text;
+}
+
 int runTool(const std::vector<std::string>& args) {
     if (args.empty()) return runHelp(args);
     for (const Tool& tool : kTools)
         if (args[0] == tool.name) return tool.run(args);
-    std::cerr << "qv: unknown tool " << args[0] << " (qv --help lists them)\n";
+    std::cerr << "qv: unknown option " << args[0] << "\n\n" << usageText();
     return 2;
 }
 

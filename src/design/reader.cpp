@@ -23,6 +23,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <sstream>
 
@@ -36,15 +37,39 @@ constexpr int kMaxLineNumbers = 21; // a position and 20 section lengths
     throw QvError(ErrorCondition::DesignFile, {}, detail);
 }
 
-// One line without its end (LF or CR LF); false at the end of the file.
+// One line without its end; false at the end of the file.  A line ends with
+// CR LF, LF, or a CR alone (as old text editors write them).
 bool readLine(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) {
+    line.clear();
+    std::istream::int_type c = in.get();
+    if (c == std::istream::traits_type::eof()) {
         return false;
     }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
+    for (; c != std::istream::traits_type::eof(); c = in.get()) {
+        if (c == '\n') {
+            break;
+        }
+        if (c == '\r') {
+            if (in.peek() == '\n') {
+                in.get();
+            }
+            break;
+        }
+        line += static_cast<char>(c);
     }
     return true;
+}
+
+// A number of the file must fit a single, as written and in metres: 1e39 is
+// an error here, not a design that fails later in the analysis.
+float finite(float value, std::string_view written = {}) {
+    if (!written.empty() && written.front() == '%') {
+        written.remove_prefix(1); // the overflow mark of a full column
+    }
+    if (!std::isfinite(value) || !(std::fabs(leadingNumber(written)) <= std::numeric_limits<float>::max())) {
+        designFileError("number out of range");
+    }
+    return value;
 }
 
 std::string requireLine(std::istream& in, const char* what) {
@@ -68,8 +93,8 @@ bool applyOptionLine(DesignContext& context, const std::string& line, std::strin
     }
     if (key == "klm" || key == "dua") {
         d.dualDriven = true;
-        d.phasingLineZ = nextNumberOr(line, pos, 0.0f);
-        d.feedZ = nextNumberOr(line, pos, 0.0f);
+        d.phasingLineZ = finite(nextNumberOr(line, pos, 0.0f));
+        d.feedZ = finite(nextNumberOr(line, pos, 0.0f));
         return true;
     }
     struct Material {
@@ -95,7 +120,7 @@ bool applyOptionLine(DesignContext& context, const std::string& line, std::strin
         }
     }
     if (key == "res" || key == "con") {
-        const double value = nextNumberOr(line, pos, 0.0f);
+        const double value = finite(nextNumberOr(line, pos, 0.0f));
         if (key == "res") {
             d.resistivity = static_cast<float>(value);
         } else {
@@ -105,7 +130,7 @@ bool applyOptionLine(DesignContext& context, const std::string& line, std::strin
             }
             d.resistivity = static_cast<float>(checkFinite(1.7241e-06 / value));
         }
-        d.permeability = nextNumberOr(line, pos, 0.0f);
+        d.permeability = finite(nextNumberOr(line, pos, 0.0f));
         d.materialText = line;
         return true;
     }
@@ -220,13 +245,20 @@ struct ElementReader {
             if (token.empty()) {
                 break;
             }
-            x[n++] = static_cast<double>(value);
+            x[n++] = static_cast<double>(finite(value, token));
         }
         double rest = 0.0;
+        double restSize = 0.0;
         for (int i = 1; i < n; ++i) {
             rest += x[i];
+            restSize += std::fabs(x[i]);
         }
         const double wavelength = static_cast<double>(d.wavelength);
+        if (rest < 0.15 * wavelength && restSize >= 0.15 * wavelength) {
+            // Lengths enough for an element, but some of them negative: it is
+            // the lengths that are wrong, not a diameter.
+            designFileError("negative section length in element " + std::to_string(elementsRead + 1));
+        }
         if (rest < 0.15 * wavelength) {
             // A diameter line: every number is a tube diameter.
             if (n > kMaxSections) {
@@ -309,7 +341,7 @@ void readDesignBody(DesignContext& context, std::istream& in) {
 
     if (d.ground.mode != GroundMode::FreeSpace) {
         int pos = 0;
-        d.ground.distance = nextNumber(context, groundToken, pos);
+        d.ground.distance = finite(nextNumber(context, groundToken, pos), groundToken);
     }
 
     d.noteCount = 0;

@@ -86,6 +86,16 @@ std::string resolveNoCase(const std::string& path) {
     return statPath(resolved, st) ? resolved : p;
 }
 
+// Where a file the program writes goes: its folder found as any other name
+// is, the file itself exactly as named.  A file QV creates never takes the
+// place of one whose name differs in case (OUT.YAG beside an out.yag).
+std::string creationPath(const std::string& path) {
+    const std::string p = slashes(path);
+    const std::size_t slash = p.rfind('/');
+    if (slash == std::string::npos || slash == 0) return p;
+    return resolveNoCase(p.substr(0, slash)) + p.substr(slash);
+}
+
 // DOS wildcards, without regard to case: '*' any run, '?' any one character;
 // "*.*" matches every name, also names without a dot.
 bool wildcardMatch(const char* pattern, const char* name) {
@@ -269,7 +279,7 @@ std::string Platform::readFile(const std::string& path) {
 }
 
 void Platform::writeFileAtomic(const std::string& path, std::string_view bytes) {
-    const std::string target = resolveNoCase(path);
+    const std::string target = creationPath(path);
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -327,7 +337,7 @@ void Platform::writeFileAtomic(const std::string& path, std::string_view bytes) 
 }
 
 void Platform::appendFile(const std::string& path, std::string_view bytes) {
-    const std::string p = resolveNoCase(path);
+    const std::string p = creationPath(path);
     const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) raiseFromErrno(errno, path);
     writeAll(fd, bytes, path);

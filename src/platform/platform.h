@@ -233,7 +233,7 @@ class Platform {
     // Files.
     // The existing path that matches path when case is ignored (DOS names are
     // upper-cased as typed), "\\" read as "/"; path itself when nothing matches.
-    // Every file operation below looks names up this way.
+    // Every file operation below that reads or tests looks names up this way.
     static std::string resolvePath(const std::string& path);
     static bool fileExists(const std::string& path);
     static bool directoryExists(const std::string& path);
@@ -243,7 +243,11 @@ class Platform {
                                                   std::size_t maxCount = 100000);
     static std::string currentDirectory();                // with a trailing '/'
     static std::string readFile(const std::string& path); // raises Disk/File errors
-    // Writes to a temporary name in the same directory and renames it into place.
+    // The two writers take the file name exactly as given (its folder is
+    // found without regard to case): a file QV creates never replaces one
+    // whose name differs only in case.  A caller that means an existing file
+    // passes the name resolvePath gives.  writeFileAtomic writes to a
+    // temporary name in the same directory and renames it into place.
     static void writeFileAtomic(const std::string& path, std::string_view bytes);
     static void appendFile(const std::string& path, std::string_view bytes);
 

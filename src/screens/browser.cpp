@@ -32,6 +32,12 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
+// A directory as the file system spells it (names are found case-blind, so a
+// typed name may be in any case).
+std::string onDisk(const std::string& dir) {
+    return Platform::directoryExists(dir) ? withSlash(Platform::resolvePath(dir)) : dir;
+}
+
 std::string platformDir(const std::string& dir) {
     return dir.empty() ? std::string("./") : Platform::resolvePath(dir);
 }
@@ -237,7 +243,7 @@ bool Browser::enter(BrowseResult& result) {
     const SplitName typed = splitName(m_typed);
     const std::string dir = typed.dir.empty() ? m_shown : withSlash(typed.dir);
     if (!typed.name.empty() && Platform::fileExists(dir + typed.name + m_ext)) {
-        result.dir = dir;
+        result.dir = onDisk(dir);
         result.name = typed.name;
         return true;
     }
@@ -247,9 +253,9 @@ bool Browser::enter(BrowseResult& result) {
     while (!whole.empty() && whole.front() == ' ')
         whole.erase(0, 1);
     if (!whole.empty() && Platform::directoryExists(whole) && holdsFiles(withSlash(whole), m_ext)) {
-        m_shown = withSlash(whole);
+        m_shown = onDisk(withSlash(whole));
     } else if (dir != m_shown && holdsFiles(dir, m_ext)) {
-        m_shown = dir;
+        m_shown = onDisk(dir);
     }
     return false;
 }
@@ -410,6 +416,18 @@ int gridMove(int index, int count, GridMove move) {
     return index;
 }
 
+bool isBatchLine(const std::string& commandLine) {
+    return commandLine.rfind("BATCH", 0) == 0;
+}
+
+std::string batchDesignText(const std::string& commandLine) {
+    if (!isBatchLine(commandLine)) return {};
+    std::string rest = commandLine;
+    if (rest.size() == 5 || std::string_view(" \t,").find(rest[5]) != std::string_view::npos)
+        rest.erase(0, 5);
+    return trimBlanks(rest, " \t,");
+}
+
 BrowseResult browseFile(App& app, const std::string& commandLine, const std::string& ext,
                         const std::string& title) {
     BrowserMemory& memory = app.loop.browser;
@@ -417,12 +435,11 @@ BrowseResult browseFile(App& app, const std::string& commandLine, const std::str
         memory.searchDirs = searchDirectories(app, ext);
         memory.lastExtension = ext;
     }
-    const SplitName given = splitName(commandLine);
+    const bool batch = isBatchLine(app.commandLine);
+    const SplitName given = splitName(isBatchLine(commandLine) ? batchDesignText(commandLine) : commandLine);
     BrowseResult result;
     result.arg = given.arg;
-    std::string dir = given.dir.empty() ? std::string() : withSlash(given.dir);
-    if (!dir.empty() && Platform::directoryExists(dir))
-        dir = withSlash(Platform::resolvePath(dir)); // the directory as the file system spells it
+    const std::string dir = given.dir.empty() ? std::string() : onDisk(withSlash(given.dir));
 
     if (!given.name.empty()) {
         if (!dir.empty()) {
@@ -447,13 +464,13 @@ BrowseResult browseFile(App& app, const std::string& commandLine, const std::str
     std::string shown;
     if (!given.name.empty() && Platform::directoryExists(dir + given.name) &&
         holdsFiles(dir + given.name + "/", ext))
-        shown = dir + given.name + "/";
+        shown = onDisk(dir + given.name + "/");
     else if (!dir.empty() && holdsFiles(dir, ext))
         shown = dir;
     else
         shown = !memory.lastDirectory.empty() ? memory.lastDirectory : memory.searchDirs.front();
 
-    if (app.commandLine.rfind("BATCH", 0) == 0) return result;
+    if (batch) return result;
 
     app.platform.enterMode(VideoMode::Text25);
     app.platform.delaySeconds(app.env.bounceSeconds);

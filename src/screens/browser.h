@@ -20,6 +20,16 @@ struct BrowseResult {
 BrowseResult browseFile(App& app, const std::string& commandLine, const std::string& ext,
                         const std::string& title);
 
+// A program command line beginning with "BATCH" runs without the browser on
+// the design that the rest of the line names, found as a command line without
+// the word finds it (a name in the search directories, or a path; the
+// extension may be left out).  Only a first word of exactly "BATCH" is taken
+// off: a line such as "BATCH2" names the design BATCH2 itself.
+bool isBatchLine(const std::string& commandLine);
+// The part of a BATCH line that names the design (blanks trimmed; empty when
+// the line names none).
+std::string batchDesignText(const std::string& commandLine);
+
 // The search directories for an extension (the environment setting named by
 // the extension without its dot); "." is the current directory.
 std::vector<std::string> searchDirectories(App& app, const std::string& ext);

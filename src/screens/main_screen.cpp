@@ -150,9 +150,11 @@ void redrawMainScreen(App& app) {
     redrawStatus(app);
     writeAnalysisCount(app);
     loop.firstRedrawAfterEntry = false;
+    // The redraw has painted over any box still open: forget them (their
+    // saved pixels are an older screen, and closing them would paste it back).
+    app.ui.popupLevel = 0;
     if (loop.menuRedrawRequested) {
         loop.menuRedrawRequested = false;
-        app.ui.popupLevel = 0;
         showMenu(app);
     }
     if (twoPages) {

@@ -211,10 +211,13 @@ void openMatch(App& app) {
     bool adjustmentPending = false;
     bool designChanged = false;
 
+    // The dialog reopens on the item last selected in it (when the type shown has it).
+    std::int16_t& remembered = app.loop.dialogCursor[static_cast<std::size_t>(DialogId::Match)];
     FieldForm form;
     for (;;) {
         openPopup(app, kTop, 9, kLeft, 24);
         layOut(app, form);
+        form.startField = remembered >= 1 && remembered <= form.fieldCount ? remembered : 1;
         for (;;) {
             recomputeNetwork(app, adjustmentPending);
             repaintBox(app);
@@ -246,6 +249,7 @@ void openMatch(App& app) {
             if (form.escaped) break;
             form.startField = form.currentField;
         }
+        remembered = form.currentField;
         closePopup(app);
         if (app.ui.pendingCommand == "/") {
             app.ui.pendingCommand.clear();

@@ -55,7 +55,7 @@ KeyCheck ScreenObserver::checkKey(Model& model) {
         swapTrial(model);
         return KeyCheck::Continue;
     }
-    if (key != m_app.ui.currentCommand) m_app.ui.pendingCommand = m_app.ui.keyLower;
+    if (key != m_app.ui.currentCommand) keepAsPendingCommand(m_app);
     return KeyCheck::Stop;
 }
 

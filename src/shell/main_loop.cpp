@@ -14,6 +14,7 @@
 #include "analysis/analysis.h"
 #include "analysis/snapshot.h"
 #include "app/app.h"
+#include "base/errors.h"
 #include "base/tokens.h"
 #include "design/bracket.h"
 #include "design/design_file.h"
@@ -42,6 +43,7 @@
 #include "ui/keys.h"
 #include "ui/popup.h"
 
+#include <iostream>
 #include <string>
 
 namespace qv {
@@ -58,6 +60,7 @@ void resetWorkingState(App& app) {
     app.analysis.responses = ResponseSet{};
     app.ui.popupLevel = 0;
     app.ui.pendingCommand.clear();
+    app.ui.pendingKeyText.clear();
     app.ui.currentCommand = 0;
     app.ui.statusText.clear();
 }
@@ -99,15 +102,10 @@ int loopEntry(App& app, EntryStep from) {
     if (from != EntryStep::Status && !pendingEsc && loop.lastKey != 'u' && loop.lastKey != 'r' &&
         app.ui.popupLevel == 0)
         showMenu(app);
-    if (app.ui.pendingCommand.size() != 1) showStatus(app, app.design.title, 12);
-    int key = 0;
-    if (!app.ui.pendingCommand.empty()) {
-        key = keyCodeOf(app.ui.pendingCommand);
-        app.ui.keyText = app.ui.pendingCommand;
-        app.ui.keyLower = app.ui.pendingCommand;
-        app.ui.keyCode = key;
-        app.ui.pendingCommand.clear();
-    }
+    // A pending command shows its own status at once; Esc runs nothing, so
+    // the title replaces whatever the stopped computation left there.
+    if (app.ui.pendingCommand.size() != 1 || pendingEsc) showStatus(app, app.design.title, 12);
+    const int key = takePendingCommand(app);
     app.platform.present();
     return key;
 }
@@ -256,6 +254,28 @@ LoopExit commandLoop(App& app) {
     }
 }
 
+// A BATCH line that finds no design: there is no browser to choose one in,
+// so the run ends with a message on the text screen and on stderr (status 2
+// when the line names nothing, 1 when the design is not there).
+[[noreturn]] void batchWithoutDesign(App& app) {
+    const std::string named = batchDesignText(app.commandLine);
+    const std::string message =
+        named.empty() ? "BATCH needs the name of a design file" : "BATCH finds no design file " + named;
+    app.platform.enterMode(VideoMode::Text25);
+    Display& d = app.display();
+    d.setColour(7);
+    d.writeText(Cell{1, 1}, message);
+    std::cerr << "qv: " << message << '\n';
+    if (app.platform.interactive()) {
+        app.platform.present();
+        try {
+            app.platform.waitForKey();
+        } catch (const WindowClosed&) {
+        }
+    }
+    throw ProgramExit{named.empty() ? 2 : 1};
+}
+
 } // namespace
 
 void refreshResponses(App& app) {
@@ -268,7 +288,10 @@ void runMainSequence(App& app) {
     for (;;) {
         resetWorkingState(app);
         const BrowseResult chosen = browseFile(app, app.commandLine, app.loop.designExtension, "Yagi");
-        if (chosen.name.empty()) exitProgram(app);
+        if (chosen.name.empty()) {
+            if (isBatchLine(app.commandLine)) batchWithoutDesign(app);
+            exitProgram(app);
+        }
 
         Display& d = app.display();
         app.platform.enterMode(static_cast<VideoMode>(app.screen.mode));
@@ -278,8 +301,13 @@ void runMainSequence(App& app) {
             installPalette(d, app.scheme[PaletteKind::Main]);
         }
 
-        app.loop.designPath = chosen.dir + chosen.name;
-        loadDesignFile(app, Platform::resolvePath(app.loop.designPath + app.loop.designExtension));
+        // The design path as the file system spells it: a name typed in any
+        // case finds the file, and the status line shows its own name.
+        const std::string& ext = app.loop.designExtension;
+        const std::string file = Platform::resolvePath(chosen.dir + chosen.name + ext);
+        app.loop.designPath =
+            file.size() >= ext.size() ? file.substr(0, file.size() - ext.size()) : chosen.dir + chosen.name;
+        loadDesignFile(app, file);
         prepareAnalysis(app);
         app.loop.view = antennaViewFor(app.screen, app.design);
         resetBracketSettings(app.bracket);

@@ -128,6 +128,14 @@ int runQv(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
     if (!args.empty() && args[0].rfind("--", 0) == 0) return runTool(args);
+    // The program's own command line has no options: a word that looks like
+    // one is a mistake, answered by the usage before any window opens.
+    for (const std::string& a : args) {
+        if (!a.empty() && a[0] == '-') {
+            std::cerr << "qv: unknown option " << a << "\n\n" << usageText();
+            return 2;
+        }
+    }
 
     // The unpacker writes text only: it needs no window and no key script.
     std::unique_ptr<Platform> platform =

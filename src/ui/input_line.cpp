@@ -27,7 +27,7 @@ InputLineResult inputLine(App& app, int maxLength, HotKeys hotKeys) {
         if (first && hotKeys == HotKeys::On && app.ui.currentCommand != 'v' && app.ui.keyLower.size() == 1 &&
             kHotKeys.find(app.ui.keyLower[0]) != std::string_view::npos && key != app.ui.currentCommand) {
             // Another menu command: it runs once this input is left.
-            app.ui.pendingCommand = app.ui.keyLower;
+            keepAsPendingCommand(app);
             drawCursor(" ");
             out.cancelled = true;
             break;

@@ -78,9 +78,26 @@ KeyCode waitKey(App& app) {
         break;
     }
     if (isCommandKey(app)) {
-        if (ui.keyCode != ui.currentCommand) ui.pendingCommand = ui.keyLower;
+        if (ui.keyCode != ui.currentCommand) keepAsPendingCommand(app);
         ui.keyCode = Key::Esc;
     }
+    return ui.keyCode;
+}
+
+void keepAsPendingCommand(App& app) {
+    app.ui.pendingCommand = app.ui.keyLower;
+    app.ui.pendingKeyText = app.ui.keyText;
+}
+
+KeyCode takePendingCommand(App& app) {
+    UiState& ui = app.ui;
+    if (ui.pendingCommand.empty()) return Key::None;
+    // A pending command set without a key (a dialog's own "/") has no typed form.
+    ui.keyText = lowerKey(ui.pendingKeyText) == ui.pendingCommand ? ui.pendingKeyText : ui.pendingCommand;
+    ui.keyLower = ui.pendingCommand;
+    ui.keyCode = keyCodeOf(ui.pendingCommand);
+    ui.pendingCommand.clear();
+    ui.pendingKeyText.clear();
     return ui.keyCode;
 }
 

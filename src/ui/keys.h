@@ -70,6 +70,14 @@ KeyCode waitKey(App& app);
 // hot-key and F10 handling of waitKey.
 KeyCode readKeyBlocking(App& app);
 
+// Keeps the key just read as the command the loop runs next: pendingCommand
+// gets it in lower case, pendingKeyText as typed (the commands that tell upper
+// case apart see it when they run).
+void keepAsPendingCommand(App& app);
+// Takes the pending command as the key just read (keyText as it was typed)
+// and clears it; 0 when none is pending.
+KeyCode takePendingCommand(App& app);
+
 // Reads keys until none is waiting.
 void flushKeys(App& app);
 

@@ -169,7 +169,7 @@ TEST(Tools, BadInputGivesTheProgramsMessage) {
         {{"--report"}, {}, "usage: qv --report", 2},
         {{"--report", "A.YAG", "B.YAG"}, {}, "usage: qv --report", 2},
         {{"--export-nec", "A.YAG", "-o"}, {}, "usage: qv --export-nec", 2},
-        {{"--frobnicate"}, {}, "unknown tool --frobnicate", 2},
+        {{"--frobnicate"}, {}, "unknown option --frobnicate", 2},
         {{"--crosscheck", sourcePath("examples/2EL10M.YAG")},
          {{"QV_NEC2C", "/no/such/nec2c"}},
          "QV_NEC2C",
@@ -192,11 +192,55 @@ TEST(Tools, HelpAndVersion) {
     ScratchDir dir;
     const RunResult help = runQv({"--help"}, dir.path());
     EXPECT_EQ(help.status, 0);
-    for (const char* tool : {"--report", "--optimise", "--export-nec", "--crosscheck", "--version"})
-        EXPECT_NE(help.out.find(tool), std::string::npos) << tool;
+    for (const char* word : {"--report", "--optimise", "--export-nec", "--crosscheck", "--version", "BATCH",
+                             "PLOT", "UNPACK", "--uniform", "--json", "-o ", "QV_VIDEO", "QV_KEYS", "QV_DUMP",
+                             "QV_ADAPTER", "QV_LPT1", "QV_NEC2C", "YAG", "MINSP"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
     const RunResult version = runQv({"--version"}, dir.path());
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "QV 5.10\n");
+}
+
+TEST(Tools, DesignNamesAndCommandLinesAsTheProgramTakesThem) {
+    ScratchDir dir;
+    copyExample(dir, "3EL20M.YAG");
+    dir.write("NEG.YAG", "neg\r\n14.1\r\n2 elements, inches\r\n 1\r\n0 -200\r\n80 190\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out; // in stdout (empty: stdout must be empty)
+        std::string err; // in stderr
+    };
+    const Case cases[] = {
+        {{"--report", "3el20m"}, 0, "3 element 20 m tapered beam", ""},
+        {{"--report", "3EL20M"}, 0, "3 element 20 m tapered beam", ""},
+        {{"--report", "3el20m.yag", "--json"}, 0, "\"elements\": 3", ""},
+        {{"--export-nec", "3el20m"}, 0, "Wrote 3EL20M.NEC", ""},
+        {{"--report", "3el17m"}, 1, "", "cannot read 3el17m"},
+        {{"--report", "neg"}, 1, "", "negative section length"},
+        {{"-h"}, 2, "", "qv --report DESIGN"},
+        {{"-x"}, 2, "", "unknown option -x"},
+        {{"--x"}, 2, "", "BATCH DESIGN"},
+        {{"3EL20M", "--json"}, 2, "", "unknown option --json"},
+        {{"BATCH", "3EL20M", "-v"}, 2, "", "unknown option -v"},
+        {{"UNPACK"}, 1, "", "QV.LIB not found"},
+        {{"PLOT"}, 3, "", "key script ended"}, // the viewer's file browser waits for a key
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        // Headless with no key script: the interactive program would end with status 3.
+        const RunResult run = runQv(c.args, dir.path(), {{"QV_VIDEO", "headless"}, {"QV_KEYS", ""}});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.out.empty())
+            EXPECT_EQ(run.out, "");
+        else
+            EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+    EXPECT_NE(dir.read("3EL20M.NEC").find("GE"), std::string::npos);
 }
 
 TEST(ReportJson, StringsAreEscapedAndCodePage437IsUtf8) {

@@ -87,10 +87,10 @@ void printSummary(const Differences& diffs) {
     }
 }
 
-// The long 70 cm design (20 elements, directors close to resonance at the top
-// of its band) is where one sinusoidal current per element is least exact:
-// there QV and NEC-2 part by up to 2.8 dB of gain, 5.6 dB of F/B and 15 ohms.
-// It is held to these wider bounds, and --crosscheck must flag it.
+// The long 70 cm design (20 elements on five wavelengths of boom) is where one
+// sinusoidal current per element is least exact: there QV and NEC-2 part by
+// up to 0.3 dB of gain, 1.9 dB of F/B, 11 ohms of R and 8.4 ohms of X.  It is
+// held to these wider bounds, and --crosscheck must flag it.
 constexpr const char* kLongYagi = "20EL70CM.YAG";
 constexpr CrossTolerances kLongYagiBounds{3.5, 7.0, 7.0, 3.0, 0.8, 18.0};
 

@@ -334,6 +334,61 @@ TEST_F(ReaderTest, EveryFaultIsTheDesignFileError) {
     }
 }
 
+TEST_F(ReaderTest, CrOnlyAndLfLineEndsReadAsTheSameDesign) {
+    const std::string lines[] = {"Three in feet", "Height 40", "14.0 14.1 14.2 MHz", "3 elements, feet",
+                                 " .1 .08",       "0 9 8.4",   "spac 8 8 7.9",       "10 7.8 7.6",
+                                 "a note",        "",          "last note"};
+    std::string crlf, lf, cr;
+    for (const std::string& l : lines) {
+        crlf += l + "\r\n";
+        lf += l + "\n";
+        cr += l + "\r";
+    }
+    read(crlf);
+    const std::string expected = designFileText(context, "X.YAG");
+    ASSERT_EQ(context.design.noteCount, 3);
+    for (const std::string& text : {lf, cr, cr.substr(0, cr.size() - 1)}) {
+        SCOPED_TRACE(text.substr(text.size() - 12));
+        read(text);
+        EXPECT_EQ(designFileText(context, "X.YAG"), expected);
+        EXPECT_EQ(context.design.noteCount, 3);
+        EXPECT_EQ(context.design.notes[3], "last note");
+    }
+}
+
+TEST_F(ReaderTest, NumbersBeyondSinglePrecisionAndNegativeLengthsAreRefusedAtLoad) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"length", "T\r\n14.1\r\n2 elements, inches\r\n 1\r\n0 1e39\r\n80 190\r\n", "range"},
+        {"position", "T\r\n14.1\r\n2 elements, inches\r\n 1\r\n0 200\r\n1e39 190\r\n", "range"},
+        {"diameter", "T\r\n14.1\r\n2 elements, inches\r\n 1e39\r\n0 200\r\n80 190\r\n", "range"},
+        {"height", "T\r\nHeight 1e39\r\n14.1\r\n" + kBody, "range"},
+        {"phasing line",
+         "T\r\nKLM 1e39 200\r\n14.1\r\n3 elements, inches\r\n 1\r\n0 200\r\n50 190\r\n"
+         "90 180\r\n",
+         "range"},
+        {"resistivity", "T\r\nResistivity 1e39 1\r\n14.1\r\n" + kBody, "range"},
+        {"negative element length", "T\r\n14.1\r\n2 elements, inches\r\n 1\r\n0 -200\r\n80 190\r\n",
+         "negative section length in element 1"},
+        {"negative tip", "T\r\n14.1\r\n2 elements, inches\r\n 1 1\r\n0 200\r\n80 300 -10\r\n",
+         "negative section length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            read(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const QvError& error) {
+            EXPECT_EQ(error.condition(), ErrorCondition::DesignFile);
+            EXPECT_NE(error.detail().find(c.detail), std::string::npos) << error.detail();
+        }
+    }
+}
+
 TEST_F(ReaderTest, LoadDesignFileResetsTheDefaultsFirst) {
     context.design.dualDriven = true;
     context.design.ground.mode = GroundMode::Stacked;

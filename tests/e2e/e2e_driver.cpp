@@ -394,6 +394,40 @@ TEST_P(Scenario, Runs) {
     for (const std::string& e : env)
         if (e.rfind("QV_ADAPTER=", 0) == 0) adapter = e.substr(11);
 
+    if (fs::exists(scenario / "bells")) {
+        // The last line of a text dump is the number of bells rung so far.
+        for (const std::string& l : lines(readText(scenario / "bells"))) {
+            std::istringstream in(l);
+            std::string dump;
+            std::string count;
+            if (!(in >> dump >> count)) continue;
+            const fs::path dumpFile = work / (dump == "-" ? "dump.txt" : "dump-" + dump + ".txt");
+            const std::vector<std::string> text = lines(readText(dumpFile));
+            EXPECT_TRUE(!text.empty() && text.back() == count)
+                << dump << ": " << (text.empty() ? std::string("no dump") : text.back())
+                << " bells, expected " << count;
+        }
+    }
+
+    if (fs::exists(scenario / "rows")) {
+        // "DUMP ROW TEXT": that row of the text dump holds TEXT.
+        for (const std::string& l : lines(readText(scenario / "rows"))) {
+            std::istringstream in(l);
+            std::string dump;
+            int row = 0;
+            if (!(in >> dump >> row)) continue;
+            std::string text;
+            std::getline(in >> std::ws, text);
+            const fs::path dumpFile = work / (dump == "-" ? "dump.txt" : "dump-" + dump + ".txt");
+            const std::vector<std::string> screen = lines(normalise(readText(dumpFile), workName));
+            const std::string shown = row >= 1 && static_cast<std::size_t>(row) <= screen.size()
+                                          ? screen[static_cast<std::size_t>(row - 1)]
+                                          : std::string();
+            EXPECT_NE(shown.find(text), std::string::npos)
+                << dump << " row " << row << ": \"" << shown << "\"";
+        }
+    }
+
     if (fs::exists(scenario / "pixels")) {
         // Screen coordinates, probed where the 4:3 picture shows that screen
         // pixel; the attribute's colour is taken from the named palette.

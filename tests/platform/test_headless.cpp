@@ -159,6 +159,19 @@ TEST_F(DumpDir, DumpsAtTheirPlaceAndAtShutdown) {
     EXPECT_EQ(read("run-last.txt"), final); // a dump after the last key is taken at the end
 }
 
+TEST_F(DumpDir, DumpNamesAreUsedExactlyAsGiven) {
+    std::ofstream(dir / "abc.txt") << "older";
+    std::ofstream(dir / "abc-m.png") << "older";
+    HeadlessPlatform p("{Dump m}x", ScriptEnd::Throw, Adapter::Ega, (dir / "ABC").string());
+    ASSERT_TRUE(p.enterMode(VideoMode::Ega));
+    p.waitForKey();
+    p.shutdown();
+    EXPECT_EQ(read("abc.txt"), "older");
+    EXPECT_EQ(read("abc-m.png"), "older");
+    for (const char* name : {"ABC.txt", "ABC.png", "ABC-m.txt", "ABC-m.png"})
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
 TEST_F(DumpDir, EndOfScriptWritesTheDumpAndExitsWithStatus3) {
     const std::string prefix = (dir / "end").string();
     EXPECT_EXIT(

@@ -118,9 +118,13 @@ TEST(PlatformFiles, NamesResolveWithoutRegardToCaseAndBackslashes) {
     EXPECT_FALSE(Platform::fileExists("designs"));
     EXPECT_FALSE(Platform::directoryExists("DESIGNS\\BEAM.YAG"));
     EXPECT_EQ(Platform::readFile("DESIGNS/BEAM.YAG"), "BEAM");
-    // Writing an existing name in another case replaces that file.
+    // A file written is named exactly as given, in its folder found case-blind:
+    // the existing name in another case stays as it was.
     Platform::writeFileAtomic("DESIGNS\\BEAM.YAG", "NEW");
-    EXPECT_EQ(slurp(dir.file("Designs/beam.yag")), "NEW");
+    Platform::appendFile("DESIGNS/Beam.Yag", "MORE");
+    EXPECT_EQ(slurp(dir.file("Designs/beam.yag")), "BEAM");
+    EXPECT_EQ(slurp(dir.file("Designs/BEAM.YAG")), "NEW");
+    EXPECT_EQ(slurp(dir.file("Designs/Beam.Yag")), "MORE");
     EXPECT_FALSE(fs::exists(dir.path() / "DESIGNS"));
     EXPECT_EQ(Platform::currentDirectory(), fs::current_path().string() + "/");
 }

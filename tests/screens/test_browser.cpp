@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,12 @@ class ScriptedPlatform : public Platform {
 RawKey ext(int scan) {
     return std::string{'\0', static_cast<char>(scan)};
 }
+std::string upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 const RawKey kUp = ext(72), kDown = ext(80), kPgUp = ext(73), kPgDn = ext(81), kRight = ext(77);
 
 class BrowserSession : public ::testing::Test {
@@ -162,6 +169,75 @@ TEST_F(BrowserSession, CommandLineFindsAFileWithoutTheBrowser) {
     // A missing file opens the browser.
     r = browse({"\x1b"}, "missing");
     EXPECT_TRUE(r.name.empty());
+}
+
+TEST_F(BrowserSession, BatchLinesNameTheDesignAndNeverShowTheBrowser) {
+    // No keys: showing the browser would end the script.
+    struct Case {
+        std::string line;
+        const char* name;
+        std::string dir;
+    };
+    const std::vector<Case> cases = {
+        {"BATCH FAR", "FAR", other.string() + "/"},
+        {"BATCH TEST.YAG", "TEST", dirPath()},
+        {"BATCH " + upper(dir.string()) + "/ALPHA", "ALPHA", dirPath()},
+        {"BATCH,BETA", "BETA", dirPath()},
+        {"BATCH", "", ""},
+        {"BATCH   ", "", ""},
+        {"BATCH MISSING", "", ""},
+        {"BATCH " + upper(other.string()), "", ""}, // a directory is no design
+        {"BATCHTEST", "", ""},                      // the whole line names the design
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScriptedPlatform platform({});
+        App app(platform);
+        platform.setEnv("YAG", dirPath() + " " + other.string());
+        app.commandLine = c.line;
+        BrowseResult r;
+        ASSERT_NO_THROW(r = browseFile(app, c.line, ".YAG", "Yagi"));
+        EXPECT_EQ(r.name, c.name);
+        if (!r.name.empty()) {
+            EXPECT_EQ(r.dir, c.dir);
+        }
+    }
+    EXPECT_EQ(batchDesignText("BATCH  3EL20M.YAG "), "3EL20M.YAG");
+    EXPECT_EQ(batchDesignText("BATCH2"), "BATCH2");
+    EXPECT_EQ(batchDesignText("3EL20M"), "");
+}
+
+TEST_F(BrowserSession, FoldersTypedInAnyCaseAreShownAsOnDisk) {
+    std::filesystem::create_directory(dir / "Mixed");
+    std::ofstream(dir / "Mixed" / "ONE.YAG") << "x\n";
+    const std::string typed = upper(dir.string()) + "/MIXED";
+    struct Case {
+        const char* what;
+        std::string commandLine;
+        std::deque<RawKey> keys;
+    };
+    std::deque<RawKey> onOther = {kPgDn};
+    for (char c : typed)
+        onOther.push_back(std::string(1, c));
+    onOther.push_back("\r");
+    onOther.push_back("\x1b");
+    const Case cases[] = {
+        {"command line", typed, {"\x1b"}},
+        {"typed on Other", "", onOther},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPlatform platform(c.keys);
+        App app(platform);
+        platform.setEnv("YAG", dirPath());
+        browseFile(app, c.commandLine, ".YAG", "Yagi");
+        const std::string heading = platform.display().readBackText()[2];
+        EXPECT_NE(heading.find("Yagi Files in " + dir.string() + "/Mixed "), std::string::npos) << heading;
+    }
+    // A file chosen by a name in another case comes back in the folder's own spelling.
+    const BrowseResult r = browse({}, typed + "/one");
+    EXPECT_EQ(r.name, "ONE");
+    EXPECT_EQ(r.dir, dirPath() + "Mixed/");
 }
 
 TEST_F(BrowserSession, ManyFilesUseTheFortyThreeLineScreen) {

@@ -51,7 +51,9 @@ TEST(MatchDialog, SlashCyclesTheFourNetworksAndBackToTheTransformer) {
         // Zero rod dimensions (the defaults) on the way: the program goes on.
         EXPECT_TRUE(s.run());
         EXPECT_EQ(s.app.match.type, c.type);
-        EXPECT_EQ(s.app.ui.popupLevel, 2);
+        // Another type redraws the main screen, which forgets the menu boxes
+        // (the loop entry draws them again); the same type leaves them open.
+        EXPECT_EQ(s.app.ui.popupLevel, c.type == MatchType::Transformer ? 2 : 0);
         EXPECT_TRUE(s.app.ui.pendingCommand.empty());
     }
 }
