@@ -24,6 +24,13 @@ void printDesign(DesignContext& context, Platform& platform, const std::string& 
 void writeOutputFile(DesignContext& context); // "OUT.YAG" in the current directory
 // The design file text that writeDesign writes (without the printer codes).
 std::string designFileText(DesignContext& context, const std::string& path);
+// Writes the design (a copy) as writeDesign would and reads it back: empty when
+// every value comes back within the rounding of its single, else what does not
+// (or why it cannot be written at all).
+std::string readBackDifference(const DesignContext& context);
+// Raises the design-file error when a design cannot be written and read back
+// as the same design; loadDesignFile calls it, so a loaded design can be saved.
+void checkDesignWritable(const DesignContext& context);
 
 // The export body for a file name ending in "T": appended to out after the
 // title line, before the notes.  Defined by the moment-method export writer.

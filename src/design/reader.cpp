@@ -346,6 +346,7 @@ void loadDesignFile(DesignContext& context, const std::string& path) {
     resetDesignDefaults(context);
     std::istringstream in(text);
     readDesignFile(context, in);
+    checkDesignWritable(context);
 }
 
 } // namespace qv
