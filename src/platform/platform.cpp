@@ -242,15 +242,22 @@ std::string Platform::currentDirectory() {
     return buf;
 }
 
-std::string Platform::readFile(const std::string& path) {
+std::string Platform::readFile(const std::string& path, std::size_t maxBytes) {
     const std::string p = resolveNoCase(path);
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a pipe with no writer must not wait for one.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) raiseFromErrno(errno, path);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        raiseFromErrno(EISDIR, path);
+        throw QvError(ErrorCondition::FileCreation, {}, path + " is not a regular file");
     }
+    const auto tooLarge = [&] {
+        ::close(fd);
+        throw QvError(ErrorCondition::FileCreation, {},
+                      path + " is larger than " + std::to_string(maxBytes) + " bytes");
+    };
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) tooLarge();
     std::string data;
     char buf[65536];
     for (;;) {
@@ -263,6 +270,7 @@ std::string Platform::readFile(const std::string& path) {
         }
         if (n == 0) break;
         data.append(buf, static_cast<std::size_t>(n));
+        if (data.size() > maxBytes) tooLarge(); // a file that grows while it is read
     }
     ::close(fd);
     return data;

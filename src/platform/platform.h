@@ -242,7 +242,11 @@ class Platform {
     static std::vector<std::string> listDirectory(const std::string& dir, const std::string& pattern,
                                                   std::size_t maxCount = 100000);
     static std::string currentDirectory();                // with a trailing '/'
-    static std::string readFile(const std::string& path); // raises Disk/File errors
+    // The whole of a regular file of at most maxBytes: a directory, a pipe, a
+    // device or a larger file is refused (FileCreation, with the reason), so a
+    // read never waits on a pipe nor grows without end.  Raises Disk/File errors.
+    static constexpr std::size_t kMaxTextFileBytes = 1 << 20;
+    static std::string readFile(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
     // Writes to a temporary name in the same directory and renames it into place.
     static void writeFileAtomic(const std::string& path, std::string_view bytes);
     static void appendFile(const std::string& path, std::string_view bytes);
