@@ -28,10 +28,12 @@
 namespace qv::fuzz {
 
 inline std::string messageFault(const std::string& text) {
-    if (text.size() > kDetailLength + 64) return "an error message of " + std::to_string(text.size()) + " bytes";
+    if (text.size() > kDetailLength + 64)
+        return "an error message of " + std::to_string(text.size()) + " bytes";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) return "an error message with a control byte: " + printableLine(text);
+        if (byte < 0x20 || byte == 0x7f)
+            return "an error message with a control byte: " + printableLine(text);
     }
     return {};
 }
@@ -96,9 +98,10 @@ inline std::string checkSettingsReader(std::string_view input) {
         return v >= 0 && v <= highest;
     };
     if (!choice(o.calibration, 1) || !choice(o.tapering, 2) || !choice(o.conductorLosses, 1) ||
-        !choice(o.allowLongerElements, 1) || !choice(o.allowLongerBoom, 1) || !choice(o.optimizationFrequency, 1) ||
-        !choice(o.currentProfile, 1) || !choice(o.analysisPlane, 1) || !choice(o.backlobeMeasure, 1) ||
-        !choice(o.taperedOutputFile, 1) || !choice(o.units, 5) || !choice(o.monotonicDirectors, 1))
+        !choice(o.allowLongerElements, 1) || !choice(o.allowLongerBoom, 1) ||
+        !choice(o.optimizationFrequency, 1) || !choice(o.currentProfile, 1) || !choice(o.analysisPlane, 1) ||
+        !choice(o.backlobeMeasure, 1) || !choice(o.taperedOutputFile, 1) || !choice(o.units, 5) ||
+        !choice(o.monotonicDirectors, 1))
         return "an option out of range";
     if (t.fbRegion < 1 || t.fbRegion > 36) return "an F/B region out of range";
     for (const float v : {t.gainShare, t.frontToBackShare, t.swrShare, t.minimumZ, t.flatness})
@@ -110,12 +113,14 @@ inline std::string checkSettingsReader(std::string_view input) {
     Palettes backPalettes;
     parseSettings(back, backPalettes, settingsFileText(context, palettes));
     const auto same = [](float a, float b) {
-        return std::fabs(static_cast<double>(a) - static_cast<double>(b)) <= 1e-6 * std::fabs(static_cast<double>(a));
+        return std::fabs(static_cast<double>(a) - static_cast<double>(b)) <=
+               1e-6 * std::fabs(static_cast<double>(a));
     };
     if (back.options.units != o.units || back.options.tapering != o.tapering ||
         back.tradeoffs.fbRegion != t.fbRegion || !same(back.tradeoffs.gainShare, t.gainShare) ||
         !same(back.tradeoffs.minimumZ, t.minimumZ) || !same(back.tradeoffs.flatness, t.flatness) ||
-        backPalettes.table != palettes.table || back.dualOptions.variableSpacing != context.dualOptions.variableSpacing)
+        backPalettes.table != palettes.table ||
+        back.dualOptions.variableSpacing != context.dualOptions.variableSpacing)
         return "the settings written do not read back as read";
     return {};
 }
@@ -171,7 +176,8 @@ inline std::string checkPlotFile(std::string_view input) {
     }
     if (!std::isfinite(plot.peak1) || !std::isfinite(plot.peak2)) return "a peak that is not finite";
     for (std::size_t i = 0; i < plot.pattern1.size(); ++i)
-        if (!std::isfinite(plot.pattern1[i]) || !std::isfinite(plot.pattern2[i])) return "a value that is not finite";
+        if (!std::isfinite(plot.pattern1[i]) || !std::isfinite(plot.pattern2[i]))
+            return "a value that is not finite";
     if (plot.dataStep < 1 || plot.dataStep2 < 1) return "a step below one degree";
     return {};
 }
@@ -188,14 +194,16 @@ inline std::string checkLibrary(std::string_view input) {
         return std::string("the library reader threw ") + error.what();
     }
     for (const LibraryEntry& entry : entries) {
-        if (!isPlainLibraryFileName(entry.fileName)) return "an unsafe entry name " + printableLine(entry.fileName);
+        if (!isPlainLibraryFileName(entry.fileName))
+            return "an unsafe entry name " + printableLine(entry.fileName);
         if (entry.bytes.size() > kLibraryEntryLimit) return "an entry beyond the limit";
     }
     std::string packed;
     try {
         packed = packLibrary(entries);
     } catch (const QvError&) {
-        return {}; // what the packer cannot carry (bytes above 127, a name twice) is not a fault of the reader
+        return {}; // what the packer cannot carry (bytes above 127, a name twice) is not a fault of the
+                   // reader
     }
     std::vector<LibraryEntry> again;
     try {
