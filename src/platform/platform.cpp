@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -111,8 +113,10 @@ bool wildcardMatch(const char* pattern, const char* name) {
     return *pattern == 0;
 }
 
+// The condition of the error, with the file and the system's reason (the
+// Save dialog and Quit show it: read-only, folder missing, disk full).
 [[noreturn]] void raiseFromErrno(int err, const std::string& path) {
-    throw QvError(conditionFromErrno(err), {}, path);
+    throw QvError(conditionFromErrno(err), {}, path + ": " + std::strerror(err));
 }
 
 void writeAll(int fd, std::string_view bytes, const std::string& path) {
@@ -276,14 +280,93 @@ std::string Platform::readFile(const std::string& path, std::size_t maxBytes) {
     return data;
 }
 
+namespace {
+
+// The temporary files of a save: ".qvPID-XXXXXX.tmp" beside the target.  The
+// name is short, so a target of 255 characters has one too, and names the
+// process, so that one left by a process that no longer runs (killed in the
+// middle of a save) is known for a stale one of ours.
+constexpr const char* kTemporaryPrefix = ".qv";
+constexpr const char* kTemporarySuffix = ".tmp";
+
+std::string temporaryPattern(const std::string& dir) {
+    return dir + kTemporaryPrefix + std::to_string(::getpid()) + "-XXXXXX" + kTemporarySuffix;
+}
+
+// The pid a name of our temporary pattern carries; 0 for any other name.
+pid_t temporaryOwner(const std::string& name) {
+    const std::size_t prefix = std::char_traits<char>::length(kTemporaryPrefix);
+    const std::size_t suffix = std::char_traits<char>::length(kTemporarySuffix);
+    if (name.size() < prefix + suffix + 8 || name.compare(0, prefix, kTemporaryPrefix) != 0 ||
+        name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0)
+        return 0;
+    const std::string middle = name.substr(prefix, name.size() - prefix - suffix); // PID-XXXXXX
+    const std::size_t dash = middle.find('-');
+    if (dash == std::string::npos || dash == 0 || middle.size() - dash - 1 != 6) return 0;
+    pid_t pid = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (middle[i] < '0' || middle[i] > '9' || pid > 10000000) return 0;
+        pid = pid * 10 + (middle[i] - '0');
+    }
+    for (std::size_t i = dash + 1; i < middle.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(middle[i]))) return 0;
+    return pid;
+}
+
+// The file a path names once its symbolic links are followed (also a link
+// that points at a file not yet made); the path itself when it is no link.
+std::string followLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string link(4096, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0) return path;
+        link.resize(static_cast<std::size_t>(n));
+        if (link[0] != '/') {
+            const std::size_t slash = path.rfind('/');
+            if (slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+        }
+        path = link;
+    }
+    raiseFromErrno(ELOOP, path);
+}
+
+bool noWriteBits(const struct stat& st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Blocks the signals that end the program while a temporary file exists, so
+// that nothing stops a save between making the file and renaming it.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&set, sig);
+        ::sigprocmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &m_old, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  private:
+    sigset_t m_old{};
+};
+
+} // namespace
+
 void Platform::writeFileAtomic(const std::string& path, std::string_view bytes) {
-    const std::string target = resolveNoCase(path);
+    // Through a symbolic link the file it points at is replaced, and the link stays.
+    const std::string target = followLinks(resolveNoCase(path));
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     if (base.empty()) raiseFromErrno(EISDIR, path);
     struct stat existing {};
-    if (statPath(target, existing) && !S_ISREG(existing.st_mode)) {
+    const bool exists = statPath(target, existing);
+    if (exists && !S_ISREG(existing.st_mode)) {
         // A device or a pipe is written as it is: a file renamed over it
         // would replace the device node (of /dev/full, say) with a file.
         // A pipe nobody reads fails at once instead of waiting for ever.
@@ -295,15 +378,22 @@ void Platform::writeFileAtomic(const std::string& path, std::string_view bytes) 
         if (::close(fd) != 0) raiseFromErrno(errno, path);
         return;
     }
-    std::string tmp = dir + "." + base + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    // A read-only file or folder is left alone, also by a user whom the
+    // system would let write there (root).
+    if (exists && (noWriteBits(existing) || ::access(target.c_str(), W_OK) != 0)) raiseFromErrno(EACCES, path);
+    struct stat folder {};
+    if (statPath(dir.empty() ? std::string(".") : dir, folder) && S_ISDIR(folder.st_mode) && noWriteBits(folder))
+        raiseFromErrno(EACCES, path);
+
+    const SignalsHeld held;
+    std::string tmp = temporaryPattern(dir);
+    const int fd = ::mkstemps(tmp.data(), static_cast<int>(std::char_traits<char>::length(kTemporarySuffix)));
     if (fd < 0) raiseFromErrno(errno, path);
     // mkstemp makes the file private; give it the mode a new file would have
     // (or keep the mode of the file it replaces).
-    struct stat st {};
     mode_t mode = 0;
-    if (statPath(target, st)) {
-        mode = st.st_mode & 07777;
+    if (exists) {
+        mode = existing.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -332,6 +422,24 @@ void Platform::writeFileAtomic(const std::string& path, std::string_view bytes) 
         ::unlink(tmp.c_str());
         raiseFromErrno(err, path);
     }
+}
+
+int Platform::removeStaleTemporaryFiles(const std::string& dir) {
+    const std::string d = dir.empty() ? std::string(".") : dir;
+    DIR* handle = ::opendir(d.c_str());
+    if (!handle) return 0;
+    const std::string prefix = d.back() == '/' ? d : d + "/";
+    int removed = 0;
+    while (dirent* e = ::readdir(handle)) {
+        const pid_t owner = temporaryOwner(e->d_name);
+        // Only a process that no longer runs leaves its temporary file for good.
+        if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        const std::string file = prefix + e->d_name;
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(file.c_str()) == 0) ++removed;
+    }
+    ::closedir(handle);
+    return removed;
 }
 
 void Platform::appendFile(const std::string& path, std::string_view bytes) {

@@ -247,8 +247,15 @@ class Platform {
     // read never waits on a pipe nor grows without end.  Raises Disk/File errors.
     static constexpr std::size_t kMaxTextFileBytes = 1 << 20;
     static std::string readFile(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
-    // Writes to a temporary name in the same directory and renames it into place.
+    // Writes to a temporary name in the same directory and renames it into
+    // place, so a failure never leaves a half-written file.  A symbolic link
+    // is written through (the file it points at is replaced, the link stays);
+    // a read-only file or folder is refused (FileCreation) as the system would
+    // refuse it to anyone but root; a device or a pipe is written as it is.
     static void writeFileAtomic(const std::string& path, std::string_view bytes);
+    // Removes the temporary files of saves in dir that a process which no
+    // longer runs left behind; returns how many.
+    static int removeStaleTemporaryFiles(const std::string& dir);
     static void appendFile(const std::string& path, std::string_view bytes);
 
     // Printer port "LPT1".."LPT3": the spool file LPTn.PRN in the current

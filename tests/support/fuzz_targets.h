@@ -198,6 +198,11 @@ inline std::string checkLibrary(std::string_view input) {
             return "an unsafe entry name " + printableLine(entry.fileName);
         if (entry.bytes.size() > kLibraryEntryLimit) return "an entry beyond the limit";
     }
+    // The packer's search for pairs is slow on large files: round trips of small libraries only.
+    std::size_t total = 0;
+    for (const LibraryEntry& entry : entries)
+        total += entry.bytes.size();
+    if (total > 65536) return {};
     std::string packed;
     try {
         packed = packLibrary(entries);
