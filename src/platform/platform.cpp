@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -168,6 +169,45 @@ bool Platform::enterMode(VideoMode mode) {
 void Platform::delaySeconds(double seconds) {
     if (!(seconds > 0.0)) return;
     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, 60.0)));
+}
+
+// ---- ending signals ----
+
+namespace {
+
+volatile std::sig_atomic_t g_endingSignal = 0;
+
+extern "C" void noteEndingSignal(int sig) {
+    if (g_endingSignal == 0) g_endingSignal = sig;
+}
+
+} // namespace
+
+void Platform::installEndingSignals(EndingSignals which) {
+    struct sigaction action {};
+    action.sa_handler = noteEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART; // a read or write in progress goes on
+    ::sigaction(SIGHUP, &action, nullptr);
+    if (which == EndingSignals::HangUpInterruptTerminate) {
+        ::sigaction(SIGINT, &action, nullptr);
+        ::sigaction(SIGTERM, &action, nullptr);
+    }
+}
+
+int Platform::endingSignal() {
+    return g_endingSignal;
+}
+
+std::optional<RawKey> Platform::keyCheckAfterSignal() {
+    if (g_endingSignal == 0) return std::nullopt;
+    if (m_signalStopSent) return RawKey{};
+    m_signalStopSent = true;
+    return RawKey(1, '\x1b');
+}
+
+void Platform::keyReadAfterSignal() const {
+    if (g_endingSignal != 0) throw WindowClosed{};
 }
 
 // ---- clock ----
@@ -357,20 +397,63 @@ class SignalsHeld {
 
 } // namespace
 
-void Platform::writeFileAtomic(const std::string& path, std::string_view bytes) {
+namespace {
+
+// Where a save of path writes: the file behind its links, in its folder.
+struct SaveTarget {
+    std::string target;
+    std::string dir; // with its trailing '/', empty for the current directory
+    bool exists = false;
+    struct stat st {};
+};
+
+// The target of a save, with the refusals that need no writing: no name, a
+// folder, a read-only file or folder (also for a user whom the system would
+// let write there, root).
+SaveTarget saveTarget(const std::string& path) {
+    SaveTarget t;
     // Through a symbolic link the file it points at is replaced, and the link stays.
-    const std::string target = followLinks(resolveNoCase(path));
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    t.target = followLinks(resolveNoCase(path));
+    const std::size_t slash = t.target.rfind('/');
+    t.dir = slash == std::string::npos ? std::string() : t.target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? t.target : t.target.substr(slash + 1);
     if (base.empty()) raiseFromErrno(EISDIR, path);
-    struct stat existing {};
-    const bool exists = statPath(target, existing);
+    t.exists = statPath(t.target, t.st);
+    if (t.exists && S_ISDIR(t.st.st_mode)) raiseFromErrno(EISDIR, path);
+    if (t.exists && !S_ISREG(t.st.st_mode)) return t; // a device or a pipe: written as it is
+    if (t.exists && (noWriteBits(t.st) || ::access(t.target.c_str(), W_OK) != 0))
+        raiseFromErrno(EACCES, path);
+    struct stat folder {};
+    const std::string dir = t.dir.empty() ? std::string(".") : t.dir;
+    if (!statPath(dir, folder)) raiseFromErrno(ENOENT, path);
+    if (!S_ISDIR(folder.st_mode)) raiseFromErrno(ENOTDIR, path);
+    if (noWriteBits(folder)) raiseFromErrno(EACCES, path);
+    return t;
+}
+
+} // namespace
+
+void Platform::checkWritable(const std::string& path) {
+    const SaveTarget t = saveTarget(path);
+    if (t.exists && !S_ISREG(t.st.st_mode)) return;
+    std::string tmp = temporaryPattern(t.dir);
+    const SignalsHeld held;
+    const int fd = ::mkstemps(tmp.data(), static_cast<int>(std::char_traits<char>::length(kTemporarySuffix)));
+    if (fd < 0) raiseFromErrno(errno, path);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+}
+
+void Platform::writeFileAtomic(const std::string& path, std::string_view bytes) {
+    const SaveTarget t = saveTarget(path);
+    const std::string& target = t.target;
+    const std::string& dir = t.dir;
+    const bool exists = t.exists;
+    const struct stat& existing = t.st;
     if (exists && !S_ISREG(existing.st_mode)) {
         // A device or a pipe is written as it is: a file renamed over it
         // would replace the device node (of /dev/full, say) with a file.
         // A pipe nobody reads fails at once instead of waiting for ever.
-        if (S_ISDIR(existing.st_mode)) raiseFromErrno(EISDIR, path);
         const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) raiseFromErrno(errno, path);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -378,12 +461,6 @@ void Platform::writeFileAtomic(const std::string& path, std::string_view bytes) 
         if (::close(fd) != 0) raiseFromErrno(errno, path);
         return;
     }
-    // A read-only file or folder is left alone, also by a user whom the
-    // system would let write there (root).
-    if (exists && (noWriteBits(existing) || ::access(target.c_str(), W_OK) != 0)) raiseFromErrno(EACCES, path);
-    struct stat folder {};
-    if (statPath(dir.empty() ? std::string(".") : dir, folder) && S_ISDIR(folder.st_mode) && noWriteBits(folder))
-        raiseFromErrno(EACCES, path);
 
     const SignalsHeld held;
     std::string tmp = temporaryPattern(dir);

@@ -222,6 +222,18 @@ class Platform {
     // True when a message screen should stay until a key (window), false headless.
     virtual bool interactive() const { return false; }
 
+    // The signals that end the program as Quit does: SIGTERM, SIGINT and
+    // SIGHUP in a headless run; SIGHUP in the window (where SIGINT and SIGTERM
+    // close the window).  Their handler only notes the signal: the next key
+    // check finds a key that stops a running computation (once), and the next
+    // blocking key read throws WindowClosed, which ends the program as
+    // closing the window does.
+    enum class EndingSignals { HangUp, HangUpInterruptTerminate };
+    virtual EndingSignals endingSignals() const { return EndingSignals::HangUpInterruptTerminate; }
+    static void installEndingSignals(EndingSignals which);
+    // The first ending signal that arrived; 0 when none has.
+    static int endingSignal();
+
     // Clock.
     double timeOfDaySeconds() const; // seconds since midnight, local time
     std::int64_t ticks() const;      // 18.2 Hz tick counter
@@ -241,7 +253,7 @@ class Platform {
     // "*.YAG", case-insensitively, sorted ascending; at most maxCount names.
     static std::vector<std::string> listDirectory(const std::string& dir, const std::string& pattern,
                                                   std::size_t maxCount = 100000);
-    static std::string currentDirectory();                // with a trailing '/'
+    static std::string currentDirectory(); // with a trailing '/'
     // The whole of a regular file of at most maxBytes: a directory, a pipe, a
     // device or a larger file is refused (FileCreation, with the reason), so a
     // read never waits on a pipe nor grows without end.  Raises Disk/File errors.
@@ -253,6 +265,10 @@ class Platform {
     // a read-only file or folder is refused (FileCreation) as the system would
     // refuse it to anyone but root; a device or a pipe is written as it is.
     static void writeFileAtomic(const std::string& path, std::string_view bytes);
+    // Raises what writeFileAtomic would raise before it writes a byte: the
+    // target is a folder, read-only, in a folder that is missing or read-only,
+    // or no file can be made there.  Writes nothing.
+    static void checkWritable(const std::string& path);
     // Removes the temporary files of saves in dir that a process which no
     // longer runs left behind; returns how many.
     static int removeStaleTemporaryFiles(const std::string& dir);
@@ -264,11 +280,18 @@ class Platform {
     void printBytes(const std::string& port, std::string_view bytes);
 
   protected:
+    // For the backends' key reads: the key check's answer while an ending
+    // signal is pending (Esc once, then no key), nothing when none is; the
+    // blocking read throws WindowClosed when one is pending.
+    std::optional<RawKey> keyCheckAfterSignal();
+    void keyReadAfterSignal() const;
+
     Display m_display;
     Adapter m_adapter = Adapter::Ega;
 
   private:
     std::map<std::string, std::string> m_envOverrides; // the program's own setEnv values
+    bool m_signalStopSent = false;
 };
 
 // Creates the backend chosen by QV_VIDEO ("headless" or "sdl"); null with no usable display.

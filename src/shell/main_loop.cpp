@@ -14,6 +14,7 @@
 #include "analysis/analysis.h"
 #include "analysis/snapshot.h"
 #include "app/app.h"
+#include "base/errors.h"
 #include "base/tokens.h"
 #include "design/design_file.h"
 #include "design/fixed_marks.h"
@@ -149,6 +150,20 @@ bool isMenuFirstKey(int key) {
     }
 }
 
+// Quit and Antenna write "OUT.YAG" first.  When it cannot be written (a
+// folder of that name, a full disk, a read-only file or folder, a design no
+// file can hold) the reason is shown and the program stays on the main
+// screen, so that the work is not lost: the user can save it elsewhere.
+bool outputFileWritten(App& app) {
+    try {
+        writeOutputFile(app);
+        return true;
+    } catch (const QvError& error) {
+        showFailure(app, "OUT.YAG not saved", error);
+        return false;
+    }
+}
+
 // What the key loop does after a key.
 enum class Next { LoopEntry, MenuAndStatus, StatusOnly, WaitKey, OtherDesign };
 
@@ -217,10 +232,10 @@ Next dispatch(App& app, int key) {
         groundDialog(app);
         return Next::LoopEntry;
     case 'a':
-        writeOutputFile(app);
+        if (!outputFileWritten(app)) return Next::WaitKey;
         return Next::OtherDesign;
     case 'q':
-        writeOutputFile(app);
+        if (!outputFileWritten(app)) return Next::WaitKey;
         exitProgram(app);
     case 'h':
         notAvailable(app, "Graph");

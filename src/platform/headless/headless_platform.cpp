@@ -22,8 +22,8 @@ std::unique_ptr<HeadlessPlatform> HeadlessPlatform::fromEnvironment(Adapter adap
         try {
             script = readFile(file, kMaxKeyScriptBytes);
         } catch (const QvError& e) {
-            std::cerr << "qv: cannot read the key script file \"" << printableLine(file) << "\" (" << e.detail()
-                      << ")\n";
+            std::cerr << "qv: cannot read the key script file \"" << printableLine(file) << "\" ("
+                      << e.detail() << ")\n";
             std::exit(2);
         }
     }
@@ -51,6 +51,7 @@ void HeadlessPlatform::runDumps() {
 }
 
 RawKey HeadlessPlatform::pollKey() {
+    if (const auto key = keyCheckAfterSignal()) return *key;
     for (;;) {
         runDumps();
         if (m_next >= m_items.size()) return {};
@@ -75,6 +76,7 @@ RawKey HeadlessPlatform::pollKey() {
 
 RawKey HeadlessPlatform::waitForKey() {
     for (;;) {
+        keyReadAfterSignal();
         runDumps();
         if (m_next >= m_items.size()) endOfScript();
         ScriptItem& item = m_items[m_next];
