@@ -12,7 +12,10 @@ class Platform;
 void resetDesignDefaults(DesignContext& context);
 // Fills context.design from an open text stream; raises the design-file error.
 void readDesignFile(DesignContext& context, std::istream& in);
-// Opens path, resets the design defaults and reads it.
+// Resets the design defaults, reads the design from a design file's text and
+// checks that it can be saved as read (checkDesignWritable).
+void loadDesignText(DesignContext& context, const std::string& text);
+// Reads the file at path (Platform::readFile) and loads its text.
 void loadDesignFile(DesignContext& context, const std::string& path);
 // True for the printer port names "LPT1".."LPT3" (any case).
 bool isPrinterPort(const std::string& path);

@@ -341,12 +341,15 @@ void readDesignFile(DesignContext& context, std::istream& in) {
     setUnits(context, static_cast<int>(context.options.units));
 }
 
-void loadDesignFile(DesignContext& context, const std::string& path) {
-    const std::string text = Platform::readFile(path);
+void loadDesignText(DesignContext& context, const std::string& text) {
     resetDesignDefaults(context);
     std::istringstream in(text);
     readDesignFile(context, in);
     checkDesignWritable(context);
+}
+
+void loadDesignFile(DesignContext& context, const std::string& path) {
+    loadDesignText(context, Platform::readFile(path));
 }
 
 } // namespace qv

@@ -294,12 +294,12 @@ std::string Platform::readFile(const std::string& path, std::size_t maxBytes) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw QvError(ErrorCondition::FileCreation, {}, path + " is not a regular file");
+        throw QvError(ErrorCondition::FileCreation, {}, path + ": not a regular file");
     }
     const auto tooLarge = [&] {
         ::close(fd);
         throw QvError(ErrorCondition::FileCreation, {},
-                      path + " is larger than " + std::to_string(maxBytes) + " bytes");
+                      path + ": larger than " + std::to_string(maxBytes) + " bytes");
     };
     if (static_cast<unsigned long long>(st.st_size) > maxBytes) tooLarge();
     std::string data;

@@ -301,7 +301,21 @@ void runMainSequence(App& app) {
     for (;;) {
         resetWorkingState(app);
         const BrowseResult chosen = browseFile(app, app.commandLine, app.loop.designExtension, "Yagi");
-        if (chosen.name.empty()) exitProgram(app);
+        if (!chosen.chosen) exitProgram(app);
+        // A file that vanished since the listing (or cannot be read) is not
+        // the end of the program: the browser shows its folder again and says so.
+        const std::string path = Platform::resolvePath(chosen.dir + chosen.name + app.loop.designExtension);
+        std::string text;
+        try {
+            text = Platform::readFile(path);
+        } catch (const QvError& error) {
+            std::string reason = error.detail();
+            if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+            app.loop.browser.notice = "Cannot read " + chosen.name + app.loop.designExtension + ": " + reason;
+            beep(app);
+            app.commandLine = chosen.dir.empty() ? Platform::currentDirectory() : chosen.dir;
+            continue;
+        }
 
         Display& d = app.display();
         app.platform.enterMode(static_cast<VideoMode>(app.screen.mode));
@@ -315,7 +329,7 @@ void runMainSequence(App& app) {
         }
 
         app.loop.designPath = chosen.dir + chosen.name;
-        loadDesignFile(app, Platform::resolvePath(app.loop.designPath + app.loop.designExtension));
+        loadDesignText(app, text);
         prepareAnalysis(app);
         app.loop.view = antennaViewFor(app.screen, app.design);
         resetFixedMarks(app.fixedMarks, app.design);

@@ -158,13 +158,12 @@ void showFailure(App& app, const std::string& what, const QvError& error) {
     std::string text = what + ": " + errorMessage(error.condition(), error.device());
     if (!error.detail().empty()) text += " (" + error.detail() + ")";
     // The reason takes the line from the count to column 79, the design
-    // path's room too, centred as every status text.
+    // path's room too: centred as every status text when it fits so, else
+    // from the blank after the count on.
     const int c = 1 + static_cast<int>(("Yagi" + signedNumber(app.design.analysisCount)).size());
-    while (!text.empty()) {
-        const int len = static_cast<int>(text.size());
-        const int lead = 42 - c - len / 2; // a blank after the count at least
-        if (lead >= 1 && c - 1 + lead + len <= 79) break;
-        text.pop_back();
+    if (42 - c - static_cast<int>(text.size()) / 2 < 1) {
+        text = " " + text; // the blank after the count, which the line starts on
+        text.resize(std::min(text.size(), static_cast<std::size_t>(std::max(0, 81 - c))));
     }
     app.ui.statusText = text;
     drawStatus(app, text, 13, StatusPath::Hidden);
