@@ -334,6 +334,41 @@ TEST_F(ReaderTest, EveryFaultIsTheDesignFileError) {
     }
 }
 
+// The reasons name what is wrong where the grammar reads a line as another
+// kind: an element too short for one reads as a diameter line, a fourth
+// frequency of 0 as the unit.
+TEST_F(ReaderTest, MessagesNameWhatIsWrong) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"a short element in the middle",
+         "T\r\n14.1\r\n3 elements, inches\r\n 1\r\n0 200\r\n80 50\r\n160 190\r\n",
+         "end of file before element 3 of 3; line 6 was read as a diameter line"},
+        {"a short first element", "T\r\n14.1\r\n2 elements, inches\r\n 1\r\n0 50\r\n80 190\r\n",
+         "line 5: a diameter not above 0 (an element whose lengths add up to less than 0.15 wavelength"},
+        {"a file that just ends", "T\r\n14.1\r\n3 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n",
+         "end of file before element 3 of 3"},
+        {"a match frequency of 0 and a unit", "T\r\n14 14.1 14.2 0 MHz\r\n" + kBody,
+         "a match frequency of 0 on the frequency line"},
+        {"a match frequency of 0 alone", "T\r\n14 14.1 14.2 0.000\r\n" + kBody,
+         "a match frequency of 0 on the frequency line"},
+        {"a word for the unit", "T\r\n14 14.1 14.2 Hz\r\n" + kBody, "frequency unit Hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            read(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const QvError& error) {
+            EXPECT_EQ(error.condition(), ErrorCondition::DesignFile);
+            EXPECT_EQ(error.detail().rfind(c.detail, 0), 0u) << error.detail();
+        }
+    }
+}
+
 // A design that loads can be saved and loaded again as the same design: one
 // that a design file cannot hold is refused at load, naming what it cannot
 // hold; one that needs more digits than the columns show loads.
