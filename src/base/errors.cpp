@@ -2,9 +2,9 @@
 
 #include "base/errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <algorithm>
 #include <iostream>
 #include <new>
 

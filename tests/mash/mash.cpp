@@ -55,19 +55,22 @@ struct Options {
 };
 
 // Every key name of the key scripts.
-const char* const kNamedKeys[] = {"Enter", "Esc",  "Tab",  "Bksp", "Space", "Up",     "Down",    "Left",
-                                  "Right", "Home", "End",  "PgUp", "PgDn",  "Ins",    "Del",     "F1",
-                                  "F2",    "F3",   "F4",   "F5",   "F6",    "F7",     "F8",      "F9",
+const char* const kNamedKeys[] = {"Enter", "Esc",    "Tab",   "Bksp",   "Space", "Up",  "Down", "Left",
+                                  "Right", "Home",   "End",   "PgUp",   "PgDn",  "Ins", "Del",  "F1",
+                                  "F2",    "F3",     "F4",    "F5",     "F6",    "F7",  "F8",   "F9",
                                   "F10",   "^Enter", "^Left", "^Right", "{"};
 // The command letters that stay on the main screen; Quit, Antenna and the
 // optimiser (seconds on the large examples) are rare.
 const std::string kCommands = "gtfovsebmruphnGTFOVSEBMRUPHN";
 const std::string kRare = "qQaAzZ";
-const std::string kCharacters = "bcdefghijklmnoprstuvwxyzBCDEFGHIJKLMNOPRSTUVWXYZ0123456789.-+*/\\:;,'\"!?#$%&()[]<>=_~ ";
+const std::string kCharacters =
+    "bcdefghijklmnoprstuvwxyzBCDEFGHIJKLMNOPRSTUVWXYZ0123456789.-+*/\\:;,'\"!?#$%&()[]<>=_~ ";
 
 std::string script(std::mt19937& random, int keys) {
     std::uniform_int_distribution<int> percent(0, 999);
-    auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    auto pick = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
     std::string out;
     for (int i = 0; i < keys; ++i) {
         const int r = percent(random);
@@ -269,10 +272,10 @@ int main(int argc, char** argv) {
             fs::remove_all(kept);
             fs::copy(dir, kept, fs::copy_options::recursive);
             fs::remove_all(dir);
-            std::cout << "UNSOUND " << design.filename().string() << " on " << adapter << ", seed " << seed << ": "
-                      << outcome.why << "\n  kept in " << kept.string() << "; again: cd " << kept.string()
-                      << " && QV_VIDEO=headless QV_ADAPTER=" << adapter << " QV_KEYS=@keys " << options.qv
-                      << " IN\n";
+            std::cout << "UNSOUND " << design.filename().string() << " on " << adapter << ", seed " << seed
+                      << ": " << outcome.why << "\n  kept in " << kept.string() << "; again: cd "
+                      << kept.string() << " && QV_VIDEO=headless QV_ADAPTER=" << adapter << " QV_KEYS=@keys "
+                      << options.qv << " IN\n";
         }
     };
     std::vector<std::thread> threads;
