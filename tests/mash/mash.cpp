@@ -3,8 +3,8 @@
 // character and idle count.  A run is sound when it ends by itself within its
 // time (no hang), with exit status 0 (Quit) or 3 (the script ended), no
 // sanitizer report, no temporary file left, and an OUT.YAG, when it wrote
-// one, that loads again.  Every unsound run is kept with its keys, its design
-// and its output, and the command that repeats it is printed.
+// one, that loads again.  Every unsound run is kept, as it started and as it
+// left its folder, and the command that repeats it is printed.
 //
 //   qv_mash --qv PATH [--runs N] [--keys K] [--seed S] [--seconds T] [--jobs J] [--keep DIR]
 //
@@ -267,15 +267,22 @@ int main(int argc, char** argv) {
                 continue;
             }
             ++unsound;
+            // The run as it started (to repeat it) and as it left its folder.
             const fs::path kept = options.keep / ("run-" + std::to_string(seed));
-            fs::create_directories(options.keep);
             fs::remove_all(kept);
-            fs::copy(dir, kept, fs::copy_options::recursive);
+            fs::create_directories(kept / "start");
+            for (const fs::path& e : examples)
+                fs::copy_file(e, kept / "start" / e.filename());
+            fs::copy_file(design, kept / "start" / "IN.YAG", fs::copy_options::overwrite_existing);
+            fs::copy_file(dir / "keys", kept / "start" / "keys");
+            fs::copy(dir, kept / "left", fs::copy_options::recursive);
+            std::ofstream(kept / "why") << outcome.why << "\n";
             fs::remove_all(dir);
             std::cout << "UNSOUND " << design.filename().string() << " on " << adapter << ", seed " << seed
-                      << ": " << outcome.why << "\n  kept in " << kept.string() << "; again: cd "
-                      << kept.string() << " && QV_VIDEO=headless QV_ADAPTER=" << adapter << " QV_KEYS=@keys "
-                      << options.qv << " IN\n";
+                      << ": " << outcome.why << "\n  kept in " << kept.string() << "; again: cp -r "
+                      << (kept / "start").string()
+                      << " /tmp/qv-again && cd /tmp/qv-again && QV_VIDEO=headless QV_ADAPTER=" << adapter
+                      << " QV_KEYS=@keys " << options.qv << " IN\n";
         }
     };
     std::vector<std::thread> threads;
