@@ -45,6 +45,7 @@ struct BrowserMemory {
     std::string lastExtension;           // the extension of the last call
     std::vector<std::string> searchDirs; // each with a trailing "/"
     std::string lastDirectory;           // the directory last chosen
+    std::string notice;                  // shown once on the next listing ("Cannot read ...")
 };
 
 struct LoopState {

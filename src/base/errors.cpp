@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <iostream>
@@ -22,8 +23,36 @@ std::string whatText(ErrorCondition condition, const std::string& device, const 
 } // namespace
 
 QvError::QvError(ErrorCondition condition, std::string device, std::string detail)
-    : std::runtime_error(whatText(condition, device, detail)), m_condition(condition),
-      m_device(std::move(device)), m_detail(std::move(detail)) {}
+    : std::runtime_error(whatText(condition, printableLine(device, 16), printableLine(detail))),
+      m_condition(condition), m_device(printableLine(device, 16)), m_detail(printableLine(detail)) {}
+
+std::string printableLine(std::string_view text, std::size_t maxLength) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto piece = [](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && byte < 0x7f) return std::string(1, ch);
+        return std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    };
+    std::string out;
+    std::size_t whole = 0;
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        whole += byte >= 0x20 && byte < 0x7f ? 1 : 4;
+        if (whole > maxLength) break;
+    }
+    if (whole <= maxLength) {
+        for (const char ch : text)
+            out += piece(ch);
+        return out;
+    }
+    const std::size_t room = maxLength > 3 ? maxLength - 3 : 0;
+    for (const char ch : text) {
+        const std::string next = piece(ch);
+        if (out.size() + next.size() > room) break;
+        out += next;
+    }
+    return out + std::string("...").substr(0, std::min<std::size_t>(3, maxLength));
+}
 
 std::string errorMessage(ErrorCondition condition, const std::string& device) {
     switch (condition) {

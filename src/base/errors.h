@@ -5,8 +5,10 @@
 // restores the snapshot, writes "OUT.YAG" when a design is loaded, shows the
 // message in text mode and ends with a non-zero status.
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -35,6 +37,14 @@ class QvError : public std::runtime_error {
     std::string m_device;
     std::string m_detail;
 };
+
+// Text from outside (a file's token, a typed name, a child's output) as one
+// printable line: control bytes and bytes outside ASCII shown as \xNN, and
+// cut to maxLength characters with "..." at the end.  Error details pass
+// through it, so a 10 MB token or a terminal escape sequence in a file never
+// reaches the screen or stderr as it is.
+inline constexpr std::size_t kDetailLength = 160;
+std::string printableLine(std::string_view text, std::size_t maxLength = kDetailLength);
 
 // The program's message for a condition ("Computation error", "LPT unavailable", ...).
 std::string errorMessage(ErrorCondition condition, const std::string& device = {});

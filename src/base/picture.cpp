@@ -10,6 +10,7 @@
 
 #include "base/picture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -95,8 +96,11 @@ NumericField scanField(std::string_view picture, std::size_t start, std::size_t&
     return field;
 }
 
+enum class Overflow { AllDigits, CutToField };
+
 std::string formatWith(std::string_view picture, const double* values, std::size_t valueCount,
-                       const std::string_view* texts, std::size_t textCount) {
+                       const std::string_view* texts, std::size_t textCount,
+                       Overflow overflow = Overflow::AllDigits) {
     std::string out;
     std::size_t nextValue = 0;
     std::size_t nextText = 0;
@@ -109,7 +113,9 @@ std::string formatWith(std::string_view picture, const double* values, std::size
             }
             std::size_t end = i;
             const NumericField field = scanField(picture, i, end);
-            out += formatField(values[nextValue++], field);
+            std::string number = formatField(values[nextValue++], field);
+            if (overflow == Overflow::CutToField) number.resize(static_cast<std::size_t>(field.width), ' ');
+            out += number;
             i = end;
             continue;
         }
@@ -132,6 +138,10 @@ std::string formatPicture(std::string_view picture, double value, std::string_vi
     return formatWith(picture, &value, 1, &text, 1);
 }
 
+std::string formatPictureInField(std::string_view picture, double value, std::string_view text) {
+    return formatWith(picture, &value, 1, &text, 1, Overflow::CutToField);
+}
+
 std::string formatPictureText(std::string_view picture, std::string_view text) {
     return formatWith(picture, nullptr, 0, &text, 1);
 }
@@ -147,6 +157,12 @@ std::string formatNumberField(double value, int width, int decimals) {
     field.decimals = decimals;
     field.point = decimals > 0;
     return formatField(value, field);
+}
+
+std::string formatNumberInField(double value, int width, int decimals) {
+    std::string number = formatNumberField(value, width, decimals);
+    number.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
+    return number;
 }
 
 std::string formatFixed(double value, int decimals) {

@@ -18,6 +18,10 @@ namespace qv {
 // Formats value into the first numeric field of picture and text into its "&"
 // positions.  A picture without a numeric field ignores the value.
 std::string formatPicture(std::string_view picture, double value, std::string_view text = {});
+// The same for a screen field: a number too wide for the field shows its
+// overflow form cut to the field ("%" and the leading digits), so that it
+// never runs into the field beside it.
+std::string formatPictureInField(std::string_view picture, double value, std::string_view text = {});
 // A picture holding only text ("&"): no number.
 std::string formatPictureText(std::string_view picture, std::string_view text);
 // Several numeric fields ("##  #####.#### ####.####&"): each field takes the
@@ -29,6 +33,9 @@ std::string formatPicture(std::string_view picture, std::initializer_list<double
 // The numeric field alone: right-aligned in width characters with the given
 // decimals ("%" form when it does not fit).
 std::string formatNumberField(double value, int width, int decimals);
+
+// The numeric field cut to width in the same way.
+std::string formatNumberInField(double value, int width, int decimals);
 
 // Fixed-point with the given decimals, at least one digit before the point,
 // a leading "-" when negative, no fill ("14.150", "-0.500").

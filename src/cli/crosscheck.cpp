@@ -114,13 +114,13 @@ CrossFigures necFigures(const NecDeck& deck, const NecFrequencyResult& result, i
     return f;
 }
 
-CrossCheck runCrossCheck(Model& app, const std::string& program) {
+CrossCheck runCrossCheck(Model& app, const std::string& program, double nec2cSeconds) {
     app.options.calibration = Calibration::Nec; // NEC
     invalidateSolverCache(app);
     analyseAsAfterLoading(app);
 
-    const auto analyse = [&program](const NecDeck& deck) {
-        std::vector<NecFrequencyResult> results = parseNecOutput(runNec2c(program, deck.text));
+    const auto analyse = [&program, nec2cSeconds](const NecDeck& deck) {
+        std::vector<NecFrequencyResult> results = parseNecOutput(runNec2c(program, deck.text, nec2cSeconds));
         if (results.size() != deck.frequencyMhz.size()) {
             std::ostringstream message;
             message << "nec2c's output has " << results.size() << " frequency blocks, expected "

@@ -88,7 +88,7 @@ CrossFigures necFigures(const NecDeck& deck, const NecFrequencyResult& result, i
 // The whole check on a loaded, prepared design: analyses it with NEC
 // calibration as after loading, exports, runs nec2c, compares.  Raises
 // ToolError when nec2c is missing or fails.
-CrossCheck runCrossCheck(Model& app, const std::string& program);
+CrossCheck runCrossCheck(Model& app, const std::string& program, double nec2cSeconds = kNec2cSeconds);
 
 std::string crossCheckText(const CrossCheck& check);
 std::string crossCheckJson(const CrossCheck& check);

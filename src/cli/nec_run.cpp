@@ -11,8 +11,14 @@
 
 #include "cli/nec_run.h"
 
+#include "base/errors.h"
+#include "platform/platform.h"
+
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -192,7 +198,7 @@ std::string findNec2c(const std::optional<std::string>& qvNec2c, const std::opti
         "nec2c not found: install the Debian package nec2c, or set QV_NEC2C to the program's path");
 }
 
-std::string runNec2c(const std::string& program, const std::string& deck) {
+std::string runNec2c(const std::string& program, const std::string& deck, double limitSeconds) {
     TemporaryDirectory dir;
     const std::string input = dir.file("deck.nec");
     const std::string output = dir.file("deck.out");
@@ -218,9 +224,34 @@ std::string runNec2c(const std::string& program, const std::string& deck) {
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw ToolError("cannot start " + program + ": " + std::strerror(spawned));
+    // Waited for in steps of 10 ms, so that a signal that ends QV (noted by
+    // its handler) or the time limit ends nec2c too, and the directory is
+    // removed on the way out; nec2c is never left running alone.
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) throw ToolError("lost the nec2c process: " + std::string(std::strerror(errno)));
+    const auto stopChild = [pid, &status] {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) {
+            throw ToolError("lost the nec2c process: " + std::string(std::strerror(errno)));
+        }
+        if (const int sig = Platform::endingSignal()) {
+            stopChild();
+            throw ToolError("stopped by signal " + std::to_string(sig) + "; nec2c ended");
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(limitSeconds)) {
+            stopChild();
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", limitSeconds);
+            throw ToolError(std::string("nec2c did not finish within ") + limit +
+                            " s and was stopped (QV_NEC2C_SECONDS sets the limit)");
+        }
+        ::usleep(10000);
     }
     std::string result = readWhole(output);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || result.empty()) {
@@ -230,7 +261,7 @@ std::string runNec2c(const std::string& program, const std::string& deck) {
         else if (WIFSIGNALED(status))
             message += " by signal " + std::to_string(WTERMSIG(status));
         const std::string said = readWhole(log);
-        if (!said.empty()) message += ": " + said.substr(0, 400);
+        if (!said.empty()) message += ": " + printableLine(said, 300);
         throw ToolError(message);
     }
     return result;

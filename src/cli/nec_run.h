@@ -45,8 +45,14 @@ std::optional<double> necGainAt(const NecFrequencyResult& result, double theta, 
 // PATH.  Raises ToolError with a clear message when there is none.
 std::string findNec2c(const std::optional<std::string>& qvNec2c, const std::optional<std::string>& path);
 
+// The longest nec2c may run (QV_NEC2C_SECONDS changes it).
+inline constexpr double kNec2cSeconds = 300.0;
+
 // Runs the program on the deck in a fresh temporary directory (never through
 // a shell) and returns its output file; the directory is removed afterwards.
-std::string runNec2c(const std::string& program, const std::string& deck);
+// A run longer than limitSeconds, or an ending signal of QV (see
+// Platform::installEndingSignals), stops nec2c and raises ToolError.
+std::string runNec2c(const std::string& program, const std::string& deck,
+                     double limitSeconds = kNec2cSeconds);
 
 } // namespace qv

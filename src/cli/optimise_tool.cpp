@@ -13,6 +13,7 @@
 #include "optimiser/recompute.h"
 #include "optimiser/search.h"
 #include "optimiser/search_state.h"
+#include "platform/platform.h"
 
 #include <chrono>
 #include <cstdio>
@@ -38,6 +39,8 @@ int runOptimiseTool(const std::vector<std::string>& args) {
         std::unique_ptr<Model> session = openToolModel();
         Model& app = *session;
         loadDesignForTool(app, options.input);
+        // A result that cannot be written is known before the search, not after it.
+        Platform::checkWritable(options.output);
         analyseAsAfterLoading(app);
         const Report before = computeReport(app);
 

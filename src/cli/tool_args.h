@@ -24,7 +24,7 @@ template <typename Body> int guarded(Body body) {
     } catch (const QvError& error) {
         return reportToolError(error);
     } catch (const ToolError& error) {
-        std::cerr << "qv: " << error.what() << "\n";
+        std::cerr << "qv: " << printableLine(error.what(), 400) << "\n";
         return 1;
     } catch (const std::bad_alloc&) {
         return reportToolError(QvError(ErrorCondition::OutOfMemory));

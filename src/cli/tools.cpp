@@ -8,6 +8,7 @@
 #include "analysis/model.h"
 #include "analysis/nec_export.h"
 #include "base/errors.h"
+#include "base/tokens.h"
 #include "base/version.h"
 #include "cli/crosscheck.h"
 #include "cli/optimise_tool.h"
@@ -86,18 +87,26 @@ int runExportNec(const std::vector<std::string>& args) {
 int runCrossCheckTool(const std::vector<std::string>& args) {
     ToolArgs a;
     if (!parseToolArgs(args, Accepts::Json, a)) return usage("qv --crosscheck DESIGN [--json]");
-    return guarded([&] {
+    // A signal that ends QV ends nec2c first and removes its folder.
+    Platform::installEndingSignals(Platform::EndingSignals::HangUpInterruptTerminate);
+    const int status = guarded([&] {
         std::unique_ptr<Model> session = openToolModel();
         Model& app = *session;
         const std::string program = findNec2c(processEnvironment()("QV_NEC2C"), processEnvironment()("PATH"));
+        double limit = kNec2cSeconds;
+        if (const auto seconds = processEnvironment()("QV_NEC2C_SECONDS")) {
+            const double given = leadingNumber(*seconds);
+            if (given > 0.0) limit = given;
+        }
         loadDesignForTool(app, a.input);
-        const CrossCheck check = runCrossCheck(app, program);
+        const CrossCheck check = runCrossCheck(app, program, limit);
         if (a.json)
             std::cout << crossCheckJson(check) << "\n";
         else
             std::cout << crossCheckText(check);
         return 0;
     });
+    return Platform::endingSignal() ? 128 + Platform::endingSignal() : status;
 }
 
 int runVersion(const std::vector<std::string>&) {

@@ -21,7 +21,10 @@ struct DrivenCurrents {
 void resetDesignDefaults(DesignContext& context);
 // Fills context.design from an open text stream; raises the design-file error.
 void readDesignFile(DesignContext& context, std::istream& in);
-// Opens path, resets the design defaults and reads it.
+// Resets the design defaults, reads the design from a design file's text and
+// checks that it can be saved as read (checkDesignWritable).
+void loadDesignText(DesignContext& context, const std::string& text);
+// Reads the file at path (Platform::readFile) and loads its text.
 void loadDesignFile(DesignContext& context, const std::string& path);
 // True for the printer port names "LPT1".."LPT3" (any case).
 bool isPrinterPort(const std::string& path);
@@ -38,6 +41,13 @@ void writeOutputFile(DesignContext& context); // "OUT.YAG" in the current direct
 // The design file text that writeDesign writes (without the printer codes).
 std::string designFileText(DesignContext& context, const std::string& path,
                            const DrivenCurrents& currents = {});
+// Writes the design (a copy) as writeDesign would and reads it back: empty when
+// every value comes back within the rounding of its single, else what does not
+// (or why it cannot be written at all).
+std::string readBackDifference(const DesignContext& context);
+// Raises the design-file error when a design cannot be written and read back
+// as the same design; loadDesignFile calls it, so a loaded design can be saved.
+void checkDesignWritable(const DesignContext& context);
 
 // Moves the outermost tube of an element until its equivalent half-length is
 // the element's halfLength; tubes that run out are removed from the tip.

@@ -37,29 +37,6 @@ constexpr int kMaxLineNumbers = 21; // a position and 20 section lengths
     throw QvError(ErrorCondition::DesignFile, {}, detail);
 }
 
-// One line without its end; false at the end of the file.  A line ends with
-// CR LF, LF, or a CR alone (as old text editors write them).
-bool readLine(std::istream& in, std::string& line) {
-    line.clear();
-    std::istream::int_type c = in.get();
-    if (c == std::istream::traits_type::eof()) {
-        return false;
-    }
-    for (; c != std::istream::traits_type::eof(); c = in.get()) {
-        if (c == '\n') {
-            break;
-        }
-        if (c == '\r') {
-            if (in.peek() == '\n') {
-                in.get();
-            }
-            break;
-        }
-        line += static_cast<char>(c);
-    }
-    return true;
-}
-
 // A number of the file must fit a single, as written and in metres: 1e39 is
 // an error here, not a design that fails later in the analysis.
 float finite(float value, std::string_view written = {}) {
@@ -72,13 +49,43 @@ float finite(float value, std::string_view written = {}) {
     return value;
 }
 
-std::string requireLine(std::istream& in, const char* what) {
-    std::string line;
-    if (!readLine(in, line)) {
-        designFileError(std::string("end of file before the ") + what);
+// The file's lines, counted, for the messages that name one.
+struct LineSource {
+    std::istream& in;
+    int number = 0; // of the last line read
+
+    // One line without its end; false at the end of the file.  A line ends
+    // with CR LF, LF, or a CR alone (as old text editors write them).
+    bool next(std::string& line) {
+        line.clear();
+        std::istream::int_type c = in.get();
+        if (c == std::istream::traits_type::eof()) {
+            return false;
+        }
+        for (; c != std::istream::traits_type::eof(); c = in.get()) {
+            if (c == '\n') {
+                break;
+            }
+            if (c == '\r') {
+                if (in.peek() == '\n') {
+                    in.get();
+                }
+                break;
+            }
+            line += static_cast<char>(c);
+        }
+        ++number;
+        return true;
     }
-    return line;
-}
+
+    std::string require(const std::string& what) {
+        std::string line;
+        if (!next(line)) {
+            designFileError("end of file before the " + what);
+        }
+        return line;
+    }
+};
 
 // Applies an option line; false when the line is not one (the frequency line).
 bool applyOptionLine(DesignContext& context, const std::string& line, std::string& groundToken) {
@@ -171,6 +178,11 @@ void readFrequencyLine(DesignContext& context, const std::string& line) {
         double match = 0.0;
         if (tokens.size() >= 4) {
             if (number(3) == 0.0) {
+                // A fourth number of 0 would be read as the unit.
+                const char c = tokens[3][0];
+                if ((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-') {
+                    designFileError("a match frequency of 0 on the frequency line: leave it out");
+                }
                 f = frequencyFactor(tokens[3]);
             } else {
                 match = number(3);
@@ -226,9 +238,13 @@ struct ElementReader {
     bool spacing = false;
     std::array<float, kMaxSections + 1> schedule{}; // current diameters, 0 = never set
     int scheduleCount = 0;                          // highest diameter position set
+    // The last line after the first element that was taken for a diameter
+    // line although it held several numbers: an element line too short for
+    // one, most likely, when the file then ends before its last element.
+    int shortLine = 0;
 
-    // Reads one element or diameter line; true when it completed an element.
-    bool readLine(const std::string& line) {
+    // Reads line lineNumber, an element or diameter line; true when it completed an element.
+    bool readLine(const std::string& line, int lineNumber) {
         Design& d = context.design;
         int pos = 0;
         const std::string first = nextToken(line, pos);
@@ -261,16 +277,22 @@ struct ElementReader {
         }
         if (rest < 0.15 * wavelength) {
             // A diameter line: every number is a tube diameter.
+            const std::string lineName = "line " + std::to_string(lineNumber);
             if (n > kMaxSections) {
-                designFileError("more than 20 diameters");
+                designFileError(lineName + ": more than 20 diameters");
             }
             for (int m = 0; m < n; ++m) {
                 if (!(x[m] > 0.0)) {
-                    designFileError("diameter not positive");
+                    designFileError(lineName + ": a diameter not above 0" +
+                                    (n >= 2
+                                         ? std::string(" (an element whose lengths add up to less than 0.15 "
+                                                       "wavelength reads as a diameter line)")
+                                         : std::string()));
                 }
                 schedule[static_cast<std::size_t>(m + 1)] = static_cast<float>(x[m]);
             }
             scheduleCount = std::max(scheduleCount, n);
+            if (n >= 2 && elementsRead > 0) shortLine = lineNumber;
             return false;
         }
         const int e = elementsRead + 1;
@@ -313,7 +335,8 @@ void readDesignBody(DesignContext& context, std::istream& in) {
     Design& d = context.design;
     d.materialText = "6061-T6";
 
-    std::string title = trimBlanks(requireLine(in, "title"), " \t");
+    LineSource lines{in};
+    std::string title = trimBlanks(lines.require("title"), " \t");
     if (title.size() > 52) {
         title.resize(52);
     }
@@ -322,7 +345,7 @@ void readDesignBody(DesignContext& context, std::istream& in) {
     std::string groundToken;
     std::string line;
     for (;;) {
-        line = requireLine(in, "frequency line");
+        line = lines.require("frequency line");
         if (!applyOptionLine(context, line, groundToken)) {
             break;
         }
@@ -332,11 +355,20 @@ void readDesignBody(DesignContext& context, std::istream& in) {
     if (d.feedZ == 0.0f) d.feedZ = 200.0f;
 
     readFrequencyLine(context, line);
-    readElementCountLine(context, requireLine(in, "element-count line"));
+    readElementCountLine(context, lines.require("element-count line"));
 
     ElementReader elements{context};
     while (elements.elementsRead < d.elementCount) {
-        elements.readLine(requireLine(in, "last element line"));
+        if (!lines.next(line)) {
+            std::string what = "end of file before element " + std::to_string(elements.elementsRead + 1) +
+                               " of " + std::to_string(d.elementCount);
+            if (elements.shortLine > 0) {
+                what += "; line " + std::to_string(elements.shortLine) +
+                        " was read as a diameter line, as its lengths add up to less than 0.15 wavelength";
+            }
+            designFileError(what);
+        }
+        elements.readLine(line, lines.number);
     }
 
     if (d.ground.mode != GroundMode::FreeSpace) {
@@ -348,7 +380,7 @@ void readDesignBody(DesignContext& context, std::istream& in) {
     for (auto& note : d.notes) {
         note.clear();
     }
-    while (d.noteCount < kMaxNotes && readLine(in, line)) {
+    while (d.noteCount < kMaxNotes && lines.next(line)) {
         ++d.noteCount;
         d.notes[static_cast<std::size_t>(d.noteCount)] = line;
     }
@@ -373,11 +405,15 @@ void readDesignFile(DesignContext& context, std::istream& in) {
     setUnits(context, static_cast<int>(context.options.units));
 }
 
-void loadDesignFile(DesignContext& context, const std::string& path) {
-    const std::string text = Platform::readFile(path);
+void loadDesignText(DesignContext& context, const std::string& text) {
     resetDesignDefaults(context);
     std::istringstream in(text);
     readDesignFile(context, in);
+    checkDesignWritable(context);
+}
+
+void loadDesignFile(DesignContext& context, const std::string& path) {
+    loadDesignText(context, Platform::readFile(path));
 }
 
 } // namespace qv

@@ -164,16 +164,30 @@ bool isLetter(char c) {
 
 } // namespace
 
-void loadSettings(DesignContext& app, Palettes& palettes) {
+void parseSettings(DesignContext& app, Palettes& palettes, const std::string& text) {
     try {
-        readSettingsText(app, palettes, Platform::readFile(kSettingsFile));
-    } catch (...) {
+        readSettingsText(app, palettes, text);
+    } catch (const SettingsFault&) {
         applyDefaults(app, palettes);
     }
     computeTradeoffFactors(app.tradeoffs);
 }
 
-void saveSettings(const DesignContext& app, const Palettes& palettes) {
+void loadSettings(DesignContext& app, Palettes& palettes) {
+    // Only a regular file of sane size is read: a pipe, a device or a huge
+    // file gives the defaults as a missing one does.
+    std::string text;
+    try {
+        text = Platform::readFile(kSettingsFile, kMaxSettingsFileBytes);
+    } catch (const QvError&) {
+        applyDefaults(app, palettes);
+        computeTradeoffFactors(app.tradeoffs);
+        return;
+    }
+    parseSettings(app, palettes, text);
+}
+
+std::string settingsFileText(const DesignContext& app, const Palettes& palettes) {
     const AnalysisOptions& o = app.options;
     const TradeoffWeights& t = app.tradeoffs;
     std::string text;
@@ -197,7 +211,11 @@ void saveSettings(const DesignContext& app, const Palettes& palettes) {
             text += printInt(entry) + "\r\n";
         }
     }
-    Platform::writeFileAtomic(kSettingsFile, text);
+    return text;
+}
+
+void saveSettings(const DesignContext& app, const Palettes& palettes) {
+    Platform::writeFileAtomic(kSettingsFile, settingsFileText(app, palettes));
 }
 
 void computeTradeoffFactors(TradeoffWeights& t) {

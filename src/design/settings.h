@@ -3,6 +3,7 @@
 // options, four palettes) and the environment settings read once at start-up.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -54,6 +55,12 @@ struct Palettes {
 // options, the tradeoff weights and the palettes; a missing, short or bad
 // file gives the built-in defaults.  Then computes the tradeoff factors.
 void loadSettings(DesignContext& context, Palettes& palettes);
+// The largest settings file read; a larger one gives the defaults.
+inline constexpr std::size_t kMaxSettingsFileBytes = 64u << 10;
+// The reading of loadSettings on the file's text.
+void parseSettings(DesignContext& context, Palettes& palettes, const std::string& text);
+// The written form of the settings file.
+std::string settingsFileText(const DesignContext& context, const Palettes& palettes);
 // Writes "qv.ini" (through a temporary file).
 void saveSettings(const DesignContext& context, const Palettes& palettes);
 

@@ -36,6 +36,13 @@ namespace qv {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+// A design written and read back is the same design within the rounding of
+// its single-precision values: a number gets more decimals than its column
+// shows when the column's would move it by more than this share of its scale
+// (its own size; for a tube length the element's, for a position the boom's:
+// what matters is where the elements stand against each other).
+constexpr double kReadBackTolerance = 1e-6;
+constexpr int kMostDecimals = 12;
 
 // A number as the program prints it, without the sign blank and trailing blank.
 std::string plainNumber(float value) {
@@ -61,6 +68,10 @@ bool sameSchedule(const TaperSchedule& a, const TaperSchedule& b) {
     return true;
 }
 
+[[noreturn]] void cannotHold(const std::string& what) {
+    throw QvError(ErrorCondition::DesignFile, {}, what + " cannot be held by a design file");
+}
+
 // The value of a number written by formatPicture, as the reader gets it back
 // (a too wide number is "%" and its digits).
 double readBack(const std::string& text) {
@@ -68,67 +79,122 @@ double readBack(const std::string& text) {
     if (at == std::string::npos) {
         return 0.0;
     }
-    return std::strtod(text.c_str() + at + (text[at] == '%' ? 1 : 0), nullptr);
+    return leadingNumber(std::string_view(text).substr(at + (text[at] == '%' ? 1 : 0)));
+}
+
+// A length in a column of `digits` places before the point and four decimals,
+// or as many more decimals as it takes to read back as the same single within
+// kReadBackTolerance of `scale` (metres).  The number is the length times
+// perMetre; readPerMetre is the factor the reader divides it by.
+struct LengthText {
+    std::string text;
+    double metres = 0.0; // the value the reader gets back, before it rounds to single
+};
+
+LengthText lengthText(float metres, int digits, double perMetre, double readPerMetre, double scale,
+                      const std::string& what) {
+    const double value = static_cast<double>(metres);
+    const double tolerance = kReadBackTolerance * scale;
+    for (int decimals = 4; decimals <= kMostDecimals; ++decimals) {
+        LengthText out;
+        out.text = formatNumberField(value * perMetre, digits + 1 + decimals, decimals);
+        out.metres = readBack(out.text) / readPerMetre;
+        const double back = static_cast<double>(static_cast<float>(out.metres));
+        if (std::fabs(back - value) <= tolerance) {
+            return out;
+        }
+    }
+    cannotHold(what);
+}
+
+// A frequency with three decimals, or more until it reads back as the same single.
+std::string frequencyText(float mhz, const char* what) {
+    for (int decimals = 3; decimals <= kMostDecimals; ++decimals) {
+        const std::string text = formatFixed(static_cast<double>(mhz), decimals);
+        if (static_cast<float>(leadingNumber(text)) == mhz) {
+            return text;
+        }
+    }
+    cannotHold(what);
+}
+
+// A distance with three decimals, or more until it reads back within the tolerance.
+std::string distanceText(float metres, double perMetre, const char* what) {
+    const double value = static_cast<double>(metres);
+    for (int decimals = 3; decimals <= kMostDecimals; ++decimals) {
+        const std::string text = formatFixed(value * perMetre, decimals);
+        const double back = static_cast<double>(static_cast<float>(readBack(text) / perMetre));
+        if (std::fabs(back - value) <= kReadBackTolerance * std::fabs(value)) {
+            return text;
+        }
+    }
+    cannotHold(what);
+}
+
+std::string elementName(int e) {
+    return "element " + std::to_string(e);
 }
 
 void writeCanonicalBody(DesignContext& context, std::string& out) {
     const Design& d = context.design;
-    const UnitSystem& u = context.units;
-    const double perMetre = static_cast<double>(u.lengthPerMetre);
 
     if (d.dualDriven) {
         out += "KLM " + plainNumber(d.phasingLineZ) + " " + plainNumber(d.feedZ) + kLineEnd;
     }
+    // The frequencies first: in wavelengths the reader's unit follows from the
+    // Mid frequency it reads back.  The Low, Mid and given match frequencies
+    // must not read back as zero: the reader takes a zero Low for a
+    // single-frequency design, refuses a zero Mid and takes a zero match for
+    // the unit.
+    std::string frequencies;
+    if (d.band.bandMode()) {
+        frequencies = frequencyText(d.band.low, "the Low frequency") + " " +
+                      frequencyText(d.band.mid, "the Mid frequency") + " " +
+                      frequencyText(d.band.high, "the High frequency");
+        if (d.band.matchGiven) {
+            frequencies += " " + frequencyText(d.band.match, "the match frequency");
+        }
+    } else {
+        frequencies = frequencyText(d.band.mid, "the Mid frequency");
+    }
+    frequencies += " MHz";
+    const float wavelength = static_cast<float>(kSpeedOfLight / static_cast<double>(d.band.mid));
+    UnitSystem u;
+    setUnits(u, static_cast<int>(context.units.code), wavelength);
+    const double perMetre = static_cast<double>(u.lengthPerMetre);
+    const double readWavelength = static_cast<double>(wavelength);
+
     if (d.ground.mode == GroundMode::Stacked) {
-        out += "Stacked " + formatFixed(static_cast<double>(d.ground.distance) * perMetre, 3) + kLineEnd;
+        out += "Stacked " + distanceText(d.ground.distance, perMetre, "the stacking distance") + kLineEnd;
     } else if (d.ground.mode == GroundMode::Height) {
-        out += "Height " + formatFixed(static_cast<double>(d.ground.distance) * perMetre, 3) + kLineEnd;
+        out += "Height " + distanceText(d.ground.distance, perMetre, "the height") + kLineEnd;
     }
     if (d.materialText != "6061-T6") {
         out += d.materialText + kLineEnd;
     }
-    // The Low, Mid and given match frequencies must not round to zero: the
-    // reader takes a zero Low for a single-frequency design, refuses a zero
-    // Mid and takes a zero match for the unit.
-    const auto frequency = [](float mhz) {
-        const std::string text = formatFixed(static_cast<double>(mhz), 3);
-        if (std::strtod(text.c_str(), nullptr) == 0.0) {
-            throw QvError(ErrorCondition::DesignFile, {}, "frequency too low for a design file");
-        }
-        return text;
-    };
-    if (d.band.bandMode()) {
-        out += frequency(d.band.low) + " " + frequency(d.band.mid) + " " +
-               formatFixed(static_cast<double>(d.band.high), 3);
-        if (d.band.matchGiven) {
-            out += " " + frequency(d.band.match);
-        }
-        out += " MHz";
-    } else {
-        out += frequency(d.band.mid) + " MHz";
-    }
-    out += kLineEnd;
+    out += frequencies + kLineEnd;
     out += std::to_string(d.elementCount) + " elements, " + u.name + kLineEnd;
 
     const int n = std::clamp<int>(d.elementCount, 0, kMaxElements);
     double boom = 0.0;
     if (n >= 1) {
-        boom = (static_cast<double>(d.elements[static_cast<std::size_t>(n)].position) -
-                static_cast<double>(d.elements[1].position)) *
-               perMetre;
+        boom = std::fabs(static_cast<double>(d.elements[static_cast<std::size_t>(n)].position) -
+                         static_cast<double>(d.elements[1].position));
     }
     int w = 1;
-    for (double whole = std::floor(std::fabs(boom)); whole >= 10.0 && w < 12;
+    for (double whole = std::floor(boom * perMetre); whole >= 10.0 && w < 12;
          whole = std::floor(whole / 10.0)) {
         ++w;
     }
-    const std::string positionPicture = std::string(static_cast<std::size_t>(w), '#') + ".####";
 
     // Diameters carry their own unit when it differs from the length unit, so
     // that the reader converts them back exactly.
     const bool ownDiameterUnit =
         u.code == UnitCode::Feet || u.code == UnitCode::Centimetres || u.code == UnitCode::Metres;
     const std::string suffix = ownDiameterUnit ? u.diameterMark : std::string(" ");
+    // The factor the reader divides a diameter by: its suffix's, or the length unit's.
+    const double diameterReadPerMetre =
+        ownDiameterUnit ? tokenUnitsPerMetre("0" + suffix, u, wavelength) : perMetre;
 
     const TaperSchedule* lastWritten = nullptr;
     for (int e = 1; e <= n; ++e) {
@@ -137,50 +203,75 @@ void writeCanonicalBody(DesignContext& context, std::string& out) {
         const int sections = std::clamp<int>(taper.sectionCount, 1, kMaxSections);
         if (!lastWritten || !sameSchedule(*lastWritten, taper)) {
             // In wavelengths a thin tube of a long-wave design would round to
-            // zero, which no reader accepts: such a line is written in mm.
+            // zero in the column: such a line is written in mm.
             double diameterPerMetre = static_cast<double>(u.diameterPerMetre);
+            double readPerMetre = diameterReadPerMetre;
             std::string lineSuffix = suffix;
             if (u.code == UnitCode::Wavelengths) {
                 for (int k = 1; k <= sections; ++k) {
                     if (static_cast<double>(taper.diameter[static_cast<std::size_t>(k)]) * diameterPerMetre <
                         0.00005) {
                         diameterPerMetre = 1000.0;
+                        readPerMetre = 1000.0;
                         lineSuffix = "mm";
                         break;
                     }
                 }
             }
             out.append(static_cast<std::size_t>(w + 6), ' ');
+            double others = 0.0; // the diameters after the first, as the reader adds them up
             for (int k = 1; k <= sections; ++k) {
-                const double value = static_cast<double>(taper.diameter[static_cast<std::size_t>(k)]);
-                const std::string diameter = formatPicture("####.####", value * diameterPerMetre);
-                // A diameter that rounds to zero is refused by the reader.
-                if (!(readBack(diameter) > 0.0)) {
-                    throw QvError(ErrorCondition::DesignFile, {},
-                                  "element " + std::to_string(e) + " too thin for a design file");
+                const float diameter = taper.diameter[static_cast<std::size_t>(k)];
+                const std::string what = elementName(e) + "'s tube " + std::to_string(k);
+                const LengthText text = lengthText(diameter, 4, diameterPerMetre, readPerMetre,
+                                                   static_cast<double>(diameter), what);
+                // A diameter that reads back as zero is refused by the reader.
+                if (!(text.metres > 0.0)) {
+                    cannotHold(what + ", so thin,");
                 }
-                out += diameter;
+                if (k > 1) others += text.metres;
+                out += text.text;
                 out += lineSuffix;
+            }
+            // A diameter line whose diameters after the first reach 0.15
+            // wavelength would be read as an element line.
+            if (!(others < 0.15 * readWavelength)) {
+                cannotHold(elementName(e) + "'s tube schedule, so thick,");
             }
             out += kLineEnd;
             lastWritten = &taper;
         }
-        out += formatPicture(positionPicture, static_cast<double>(element.position) * perMetre);
+        const double positionScale = boom > 0.0 ? boom : std::fabs(static_cast<double>(element.position));
+        out +=
+            lengthText(element.position, w, perMetre, perMetre, positionScale, elementName(e) + "'s position")
+                .text;
         out += ' ';
+        double physical = 0.0;
+        for (int k = 1; k <= sections; ++k) {
+            physical += static_cast<double>(taper.length[static_cast<std::size_t>(k)]);
+        }
         double written = 0.0; // the lengths as the reader will add them up, in metres
         for (int k = 1; k <= sections; ++k) {
-            const std::string length = formatPicture(
-                "####.####", static_cast<double>(taper.length[static_cast<std::size_t>(k)]) * perMetre);
-            written += readBack(length) / perMetre;
-            out += length;
+            const std::string what = elementName(e) + "'s tube " + std::to_string(k);
+            const LengthText length =
+                lengthText(taper.length[static_cast<std::size_t>(k)], 4, perMetre, perMetre, physical, what);
+            // The reader leaves out a tube of no length, and halves one of 0.3
+            // wavelength or more as a whole element's length.
+            if (!(length.metres > 0.0)) {
+                cannotHold(what + ", of no length,");
+            }
+            if (!(length.metres < 0.3 * readWavelength)) {
+                cannotHold(what + ", so long,");
+            }
+            written += length.metres;
+            out += length.text;
             out.append(suffix.size(), ' ');
         }
         // The reader takes a line whose lengths add up to less than 0.15
         // wavelength for a diameter line, and would read another design than
         // this one: such an element cannot be written.
-        if (!(written >= 0.15 * static_cast<double>(d.wavelength))) {
-            throw QvError(ErrorCondition::DesignFile, {},
-                          "element " + std::to_string(e) + " too short for a design file");
+        if (!(written >= 0.15 * readWavelength)) {
+            cannotHold(elementName(e) + ", so short,");
         }
         out += kLineEnd;
     }

@@ -262,17 +262,36 @@ Complex networkInput(Model& model, int frequencyIndex) {
 }
 
 void computeSwr(Model& model) {
-    updateRodModel(model);
-    const NetworkContext context = networkContext(model);
-    const double zref = referenceImpedance(model.match, context);
-    model.match.referenceZ = zref;
     const int first = model.design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
     const int last = model.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
+    auto& responses = model.analysis.responses.response;
+    // A network that cannot be computed with its present dimensions (the
+    // rods of 0 that a gamma, T or hairpin starts with) matches nothing: its
+    // SWR is the worst the program reports, and the work goes on.  So the
+    // optimiser, the tradeoffs and every later recomputation survive an
+    // undefined network as the Match dialog does.
+    double zref = 0.0;
+    try {
+        updateRodModel(model);
+        zref = referenceImpedance(model.match, networkContext(model));
+    } catch (const QvError& error) {
+        if (error.condition() != ErrorCondition::Computation) throw;
+        for (int i = first; i <= last; ++i)
+            responses[static_cast<std::size_t>(i)].swr = kWorstSwr;
+        return;
+    }
+    model.match.referenceZ = zref;
+    const NetworkContext context = networkContext(model);
     for (int i = first; i <= last; ++i) {
-        Response& response = model.analysis.responses.response[static_cast<std::size_t>(i)];
-        const Complex zin = networkInput(model.match, context, frequencyOfIndex(model, i),
-                                         {response.resistance, response.reactance});
-        response.swr = static_cast<float>(swrFromImpedance(zin, zref));
+        Response& response = responses[static_cast<std::size_t>(i)];
+        try {
+            const Complex zin = networkInput(model.match, context, frequencyOfIndex(model, i),
+                                             {response.resistance, response.reactance});
+            response.swr = static_cast<float>(swrFromImpedance(zin, zref));
+        } catch (const QvError& error) {
+            if (error.condition() != ErrorCondition::Computation) throw;
+            response.swr = kWorstSwr;
+        }
     }
 }
 

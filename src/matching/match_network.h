@@ -61,7 +61,11 @@ NetworkContext networkContext(const Model& model);
 // Recomputes model.match.rod when the type is Gamma or T (not for a dual-driven design).
 void updateRodModel(Model& model);
 Complex networkInput(Model& model, int frequencyIndex);
-// Sets model.match.referenceZ and the swr of every shown frequency (Low..High, or Mid).
+// The SWR the program reports for a total mismatch, and for a network that
+// cannot be computed.
+inline constexpr float kWorstSwr = 99.99f;
+// Sets model.match.referenceZ and the swr of every shown frequency (Low..High,
+// or Mid); where the network cannot be computed, the swr is kWorstSwr.
 void computeSwr(Model& model);
 
 } // namespace qv

@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +23,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -121,8 +124,10 @@ bool wildcardMatch(const char* pattern, const char* name) {
     return *pattern == 0;
 }
 
+// The condition of the error, with the file and the system's reason (the
+// Save dialog and Quit show it: read-only, folder missing, disk full).
 [[noreturn]] void raiseFromErrno(int err, const std::string& path) {
-    throw QvError(conditionFromErrno(err), {}, path);
+    throw QvError(conditionFromErrno(err), {}, path + ": " + std::strerror(err));
 }
 
 void writeAll(int fd, std::string_view bytes, const std::string& path) {
@@ -174,6 +179,45 @@ bool Platform::enterMode(VideoMode mode) {
 void Platform::delaySeconds(double seconds) {
     if (!(seconds > 0.0)) return;
     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, 60.0)));
+}
+
+// ---- ending signals ----
+
+namespace {
+
+volatile std::sig_atomic_t g_endingSignal = 0;
+
+extern "C" void noteEndingSignal(int sig) {
+    if (g_endingSignal == 0) g_endingSignal = sig;
+}
+
+} // namespace
+
+void Platform::installEndingSignals(EndingSignals which) {
+    struct sigaction action {};
+    action.sa_handler = noteEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART; // a read or write in progress goes on
+    ::sigaction(SIGHUP, &action, nullptr);
+    if (which == EndingSignals::HangUpInterruptTerminate) {
+        ::sigaction(SIGINT, &action, nullptr);
+        ::sigaction(SIGTERM, &action, nullptr);
+    }
+}
+
+int Platform::endingSignal() {
+    return g_endingSignal;
+}
+
+std::optional<RawKey> Platform::keyCheckAfterSignal() {
+    if (g_endingSignal == 0) return std::nullopt;
+    if (m_signalStopSent) return RawKey{};
+    m_signalStopSent = true;
+    return RawKey(1, '\x1b');
+}
+
+void Platform::keyReadAfterSignal() const {
+    if (g_endingSignal != 0) throw WindowClosed{};
 }
 
 // ---- clock ----
@@ -252,15 +296,22 @@ std::string Platform::currentDirectory() {
     return buf;
 }
 
-std::string Platform::readFile(const std::string& path) {
+std::string Platform::readFile(const std::string& path, std::size_t maxBytes) {
     const std::string p = resolveNoCase(path);
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a pipe with no writer must not wait for one.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) raiseFromErrno(errno, path);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        raiseFromErrno(EISDIR, path);
+        throw QvError(ErrorCondition::FileCreation, {}, path + ": not a regular file");
     }
+    const auto tooLarge = [&] {
+        ::close(fd);
+        throw QvError(ErrorCondition::FileCreation, {},
+                      path + ": larger than " + std::to_string(maxBytes) + " bytes");
+    };
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) tooLarge();
     std::string data;
     char buf[65536];
     for (;;) {
@@ -273,23 +324,146 @@ std::string Platform::readFile(const std::string& path) {
         }
         if (n == 0) break;
         data.append(buf, static_cast<std::size_t>(n));
+        if (data.size() > maxBytes) tooLarge(); // a file that grows while it is read
     }
     ::close(fd);
     return data;
 }
 
-void Platform::writeFileAtomic(const std::string& path, std::string_view bytes) {
-    const std::string target = creationPath(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+namespace {
+
+// The temporary files of a save: ".qvPID-XXXXXX.tmp" beside the target.  The
+// name is short, so a target of 255 characters has one too, and names the
+// process, so that one left by a process that no longer runs (killed in the
+// middle of a save) is known for a stale one of ours.
+constexpr const char* kTemporaryPrefix = ".qv";
+constexpr const char* kTemporarySuffix = ".tmp";
+
+std::string temporaryPattern(const std::string& dir) {
+    return dir + kTemporaryPrefix + std::to_string(::getpid()) + "-XXXXXX" + kTemporarySuffix;
+}
+
+// The pid a name of our temporary pattern carries; 0 for any other name.
+pid_t temporaryOwner(const std::string& name) {
+    const std::size_t prefix = std::char_traits<char>::length(kTemporaryPrefix);
+    const std::size_t suffix = std::char_traits<char>::length(kTemporarySuffix);
+    if (name.size() < prefix + suffix + 8 || name.compare(0, prefix, kTemporaryPrefix) != 0 ||
+        name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0)
+        return 0;
+    const std::string middle = name.substr(prefix, name.size() - prefix - suffix); // PID-XXXXXX
+    const std::size_t dash = middle.find('-');
+    if (dash == std::string::npos || dash == 0 || middle.size() - dash - 1 != 6) return 0;
+    pid_t pid = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (middle[i] < '0' || middle[i] > '9' || pid > 10000000) return 0;
+        pid = pid * 10 + (middle[i] - '0');
+    }
+    for (std::size_t i = dash + 1; i < middle.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(middle[i]))) return 0;
+    return pid;
+}
+
+// The file a path names once its symbolic links are followed (also a link
+// that points at a file not yet made); the path itself when it is no link.
+std::string followLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string link(4096, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0) return path;
+        link.resize(static_cast<std::size_t>(n));
+        if (link[0] != '/') {
+            const std::size_t slash = path.rfind('/');
+            if (slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+        }
+        path = link;
+    }
+    raiseFromErrno(ELOOP, path);
+}
+
+bool noWriteBits(const struct stat& st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Blocks the signals that end the program while a temporary file exists, so
+// that nothing stops a save between making the file and renaming it.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&set, sig);
+        ::sigprocmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &m_old, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  private:
+    sigset_t m_old{};
+};
+
+} // namespace
+
+namespace {
+
+// Where a save of path writes: the file behind its links, in its folder.
+struct SaveTarget {
+    std::string target;
+    std::string dir; // with its trailing '/', empty for the current directory
+    bool exists = false;
+    struct stat st {};
+};
+
+// The target of a save, with the refusals that need no writing: no name, a
+// folder, a read-only file or folder (also for a user whom the system would
+// let write there, root).
+SaveTarget saveTarget(const std::string& path) {
+    SaveTarget t;
+    // Through a symbolic link the file it points at is replaced, and the link stays.
+    t.target = followLinks(creationPath(path));
+    const std::size_t slash = t.target.rfind('/');
+    t.dir = slash == std::string::npos ? std::string() : t.target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? t.target : t.target.substr(slash + 1);
     if (base.empty()) raiseFromErrno(EISDIR, path);
-    struct stat existing {};
-    if (statPath(target, existing) && !S_ISREG(existing.st_mode)) {
+    t.exists = statPath(t.target, t.st);
+    if (t.exists && S_ISDIR(t.st.st_mode)) raiseFromErrno(EISDIR, path);
+    if (t.exists && !S_ISREG(t.st.st_mode)) return t; // a device or a pipe: written as it is
+    if (t.exists && (noWriteBits(t.st) || ::access(t.target.c_str(), W_OK) != 0))
+        raiseFromErrno(EACCES, path);
+    struct stat folder {};
+    const std::string dir = t.dir.empty() ? std::string(".") : t.dir;
+    if (!statPath(dir, folder)) raiseFromErrno(ENOENT, path);
+    if (!S_ISDIR(folder.st_mode)) raiseFromErrno(ENOTDIR, path);
+    if (noWriteBits(folder)) raiseFromErrno(EACCES, path);
+    return t;
+}
+
+} // namespace
+
+void Platform::checkWritable(const std::string& path) {
+    const SaveTarget t = saveTarget(path);
+    if (t.exists && !S_ISREG(t.st.st_mode)) return;
+    std::string tmp = temporaryPattern(t.dir);
+    const SignalsHeld held;
+    const int fd = ::mkstemps(tmp.data(), static_cast<int>(std::char_traits<char>::length(kTemporarySuffix)));
+    if (fd < 0) raiseFromErrno(errno, path);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+}
+
+void Platform::writeFileAtomic(const std::string& path, std::string_view bytes) {
+    const SaveTarget t = saveTarget(path);
+    const std::string& target = t.target;
+    const std::string& dir = t.dir;
+    const bool exists = t.exists;
+    const struct stat& existing = t.st;
+    if (exists && !S_ISREG(existing.st_mode)) {
         // A device or a pipe is written as it is: a file renamed over it
         // would replace the device node (of /dev/full, say) with a file.
         // A pipe nobody reads fails at once instead of waiting for ever.
-        if (S_ISDIR(existing.st_mode)) raiseFromErrno(EISDIR, path);
         const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) raiseFromErrno(errno, path);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -297,15 +471,16 @@ void Platform::writeFileAtomic(const std::string& path, std::string_view bytes) 
         if (::close(fd) != 0) raiseFromErrno(errno, path);
         return;
     }
-    std::string tmp = dir + "." + base + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+
+    const SignalsHeld held;
+    std::string tmp = temporaryPattern(dir);
+    const int fd = ::mkstemps(tmp.data(), static_cast<int>(std::char_traits<char>::length(kTemporarySuffix)));
     if (fd < 0) raiseFromErrno(errno, path);
     // mkstemp makes the file private; give it the mode a new file would have
     // (or keep the mode of the file it replaces).
-    struct stat st {};
     mode_t mode = 0;
-    if (statPath(target, st)) {
-        mode = st.st_mode & 07777;
+    if (exists) {
+        mode = existing.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -334,6 +509,24 @@ void Platform::writeFileAtomic(const std::string& path, std::string_view bytes) 
         ::unlink(tmp.c_str());
         raiseFromErrno(err, path);
     }
+}
+
+int Platform::removeStaleTemporaryFiles(const std::string& dir) {
+    const std::string d = dir.empty() ? std::string(".") : dir;
+    DIR* handle = ::opendir(d.c_str());
+    if (!handle) return 0;
+    const std::string prefix = d.back() == '/' ? d : d + "/";
+    int removed = 0;
+    while (dirent* e = ::readdir(handle)) {
+        const pid_t owner = temporaryOwner(e->d_name);
+        // Only a process that no longer runs leaves its temporary file for good.
+        if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        const std::string file = prefix + e->d_name;
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(file.c_str()) == 0) ++removed;
+    }
+    ::closedir(handle);
+    return removed;
 }
 
 void Platform::appendFile(const std::string& path, std::string_view bytes) {

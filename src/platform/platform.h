@@ -222,6 +222,18 @@ class Platform {
     // True when a message screen should stay until a key (window), false headless.
     virtual bool interactive() const { return false; }
 
+    // The signals that end the program as Quit does: SIGTERM, SIGINT and
+    // SIGHUP in a headless run; SIGHUP in the window (where SIGINT and SIGTERM
+    // close the window).  Their handler only notes the signal: the next key
+    // check finds a key that stops a running computation (once), and the next
+    // blocking key read throws WindowClosed, which ends the program as
+    // closing the window does.
+    enum class EndingSignals { HangUp, HangUpInterruptTerminate };
+    virtual EndingSignals endingSignals() const { return EndingSignals::HangUpInterruptTerminate; }
+    static void installEndingSignals(EndingSignals which);
+    // The first ending signal that arrived; 0 when none has.
+    static int endingSignal();
+
     // Clock.
     double timeOfDaySeconds() const; // seconds since midnight, local time
     std::int64_t ticks() const;      // 18.2 Hz tick counter
@@ -241,14 +253,29 @@ class Platform {
     // "*.YAG", case-insensitively, sorted ascending; at most maxCount names.
     static std::vector<std::string> listDirectory(const std::string& dir, const std::string& pattern,
                                                   std::size_t maxCount = 100000);
-    static std::string currentDirectory();                // with a trailing '/'
-    static std::string readFile(const std::string& path); // raises Disk/File errors
+    static std::string currentDirectory(); // with a trailing '/'
+    // The whole of a regular file of at most maxBytes: a directory, a pipe, a
+    // device or a larger file is refused (FileCreation, with the reason), so a
+    // read never waits on a pipe nor grows without end.  Raises Disk/File errors.
+    static constexpr std::size_t kMaxTextFileBytes = 1 << 20;
+    static std::string readFile(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
     // The two writers take the file name exactly as given (its folder is
     // found without regard to case): a file QV creates never replaces one
     // whose name differs only in case.  A caller that means an existing file
     // passes the name resolvePath gives.  writeFileAtomic writes to a
-    // temporary name in the same directory and renames it into place.
+    // temporary name in the same directory and renames it into place, so a
+    // failure never leaves a half-written file.  A symbolic link is written
+    // through (the file it points at is replaced, the link stays); a
+    // read-only file or folder is refused (FileCreation) as the system would
+    // refuse it to anyone but root; a device or a pipe is written as it is.
     static void writeFileAtomic(const std::string& path, std::string_view bytes);
+    // Raises what writeFileAtomic would raise before it writes a byte: the
+    // target is a folder, read-only, in a folder that is missing or read-only,
+    // or no file can be made there.  Writes nothing.
+    static void checkWritable(const std::string& path);
+    // Removes the temporary files of saves in dir that a process which no
+    // longer runs left behind; returns how many.
+    static int removeStaleTemporaryFiles(const std::string& dir);
     static void appendFile(const std::string& path, std::string_view bytes);
 
     // Printer port "LPT1".."LPT3": the spool file LPTn.PRN in the current
@@ -257,11 +284,18 @@ class Platform {
     void printBytes(const std::string& port, std::string_view bytes);
 
   protected:
+    // For the backends' key reads: the key check's answer while an ending
+    // signal is pending (Esc once, then no key), nothing when none is; the
+    // blocking read throws WindowClosed when one is pending.
+    std::optional<RawKey> keyCheckAfterSignal();
+    void keyReadAfterSignal() const;
+
     Display m_display;
     Adapter m_adapter = Adapter::Ega;
 
   private:
     std::map<std::string, std::string> m_envOverrides; // the program's own setEnv values
+    bool m_signalStopSent = false;
 };
 
 // Creates the backend chosen by QV_VIDEO ("headless" or "sdl"); null with no usable display.

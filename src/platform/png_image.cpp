@@ -13,19 +13,31 @@
 
 namespace qv {
 
+namespace {
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), length);
+}
+
+void noFlush(png_structp) {}
+
+} // namespace
+
 void writePng(const std::string& path, int width, int height, const std::vector<std::uint32_t>& rgb) {
     if (width <= 0 || height <= 0 ||
         rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         throw QvError(ErrorCondition::Internal, {}, "bad picture size for " + path);
-    const std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) throw QvError(conditionFromErrno(errno), {}, path);
+    // The picture is made in memory and written as every file is (a temporary
+    // name of its own beside the target, renamed into place), so that runs
+    // dumping to one prefix at once never share a temporary file.
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
     volatile bool ok = png && info;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
+        png_set_write_fn(png, &bytes, appendBytes, noFlush);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
@@ -45,16 +57,8 @@ void writePng(const std::string& path, int width, int height, const std::vector<
         ok = false;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    const int err = errno;
-    if (std::fclose(f) != 0 || !ok) {
-        ::unlink(tmp.c_str());
-        throw QvError(ok ? conditionFromErrno(err) : ErrorCondition::DiskError, {}, path);
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int renameErr = errno;
-        ::unlink(tmp.c_str());
-        throw QvError(conditionFromErrno(renameErr), {}, path);
-    }
+    if (!ok) throw QvError(ErrorCondition::OutOfMemory, {}, "cannot make the picture " + path);
+    Platform::writeFileAtomic(path, bytes);
 }
 
 int pictureHeight(int screenWidth) {

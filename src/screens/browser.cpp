@@ -120,8 +120,10 @@ void Browser::build() {
     std::size_t fileCount = files.size();
     const std::size_t fixed = dirs.size() + 1;
     if (fileCount + fixed > limit) fileCount = limit > fixed ? limit - fixed : 0;
+    // A file named by its extension alone is listed by that (".YAG").
     for (std::size_t i = 0; i < fileCount; ++i)
-        m_entries.push_back(Entry{EntryKind::File, files[i].substr(0, 8), files[i]});
+        m_entries.push_back(
+            Entry{EntryKind::File, files[i].empty() ? m_ext : files[i].substr(0, 8), files[i]});
     for (Entry& d : dirs)
         m_entries.push_back(d);
     m_entries.push_back(Entry{EntryKind::Other, "Other", {}});
@@ -186,6 +188,14 @@ void Browser::draw() {
     d.setColour(m_colours.heading);
     d.writeText(Cell{3, std::max(1, 41 - static_cast<int>(heading.size()) / 2)}, heading);
 
+    // Row 2: why the last choice was not opened, once.
+    std::string& notice = m_app.loop.browser.notice;
+    if (!notice.empty()) {
+        const std::string line = notice.substr(0, 78);
+        d.writeText(Cell{2, std::max(1, 41 - static_cast<int>(line.size()) / 2)}, line);
+        notice.clear();
+    }
+
     for (int i = 1; i <= count; ++i)
         drawEntry(i, i == m_index);
     drawTyped();
@@ -234,6 +244,7 @@ bool Browser::enter(BrowseResult& result) {
     if (e.kind == EntryKind::File) {
         result.dir = m_shown;
         result.name = e.value;
+        result.chosen = true;
         return true;
     }
     if (e.kind == EntryKind::Directory) {
@@ -245,6 +256,7 @@ bool Browser::enter(BrowseResult& result) {
     if (!typed.name.empty() && Platform::fileExists(dir + typed.name + m_ext)) {
         result.dir = onDisk(dir);
         result.name = typed.name;
+        result.chosen = true;
         return true;
     }
     std::string whole = m_typed;
@@ -304,6 +316,7 @@ BrowseResult Browser::run(std::string shown) {
             continue;
         case Key::Esc:
             result.name.clear();
+            result.chosen = false;
             return result;
         case Key::Enter:
             if (enter(result)) return result;
@@ -447,6 +460,7 @@ BrowseResult browseFile(App& app, const std::string& commandLine, const std::str
                 memory.lastDirectory = dir;
                 result.dir = dir;
                 result.name = given.name;
+                result.chosen = true;
                 return result;
             }
         } else {
@@ -455,6 +469,7 @@ BrowseResult browseFile(App& app, const std::string& commandLine, const std::str
                     memory.lastDirectory = d;
                     result.dir = d;
                     result.name = given.name;
+                    result.chosen = true;
                     return result;
                 }
             }
@@ -478,7 +493,7 @@ BrowseResult browseFile(App& app, const std::string& commandLine, const std::str
     BrowseResult chosen = browser.run(shown);
     if (app.display().mode() == VideoMode::Text43) app.platform.enterMode(VideoMode::Text25);
     chosen.arg = given.arg;
-    if (!chosen.name.empty()) memory.lastDirectory = chosen.dir;
+    if (chosen.chosen) memory.lastDirectory = chosen.dir;
     return chosen;
 }
 

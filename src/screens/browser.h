@@ -10,9 +10,10 @@ namespace qv {
 struct App;
 
 struct BrowseResult {
-    std::string dir;  // with a trailing "/" (empty: the current directory)
-    std::string name; // empty when no file was chosen
-    std::string arg;  // the trailing argument of the command line
+    std::string dir;     // with a trailing "/" (empty: the current directory)
+    std::string name;    // without the extension; empty for a file named ".YAG" alone
+    std::string arg;     // the trailing argument of the command line
+    bool chosen = false; // a file was chosen (false: Esc, or BATCH without a file)
 };
 
 // Chooses a file: a command line naming an existing file returns it at once,

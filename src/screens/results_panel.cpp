@@ -48,30 +48,33 @@ MainPanel mainPanel(App& app) {
                      app,           app.loop.sketchForm, app.loop.currentScale};
 }
 
+// Every figure keeps to its picture's width: a number too wide for it (a
+// frequency of 1e30 MHz, a reference curve of FOM's huge numbers) shows its
+// overflow form cut to the field, never over the field beside it.
 FigureLine frequencyLine(double mhz) {
-    if (mhz < 1000.0) return {1, formatPicture("###.### MHz", mhz)};
-    return {0, formatPicture("####.### MHz", mhz)};
+    if (mhz < 1000.0) return {1, formatPictureInField("###.### MHz", mhz)};
+    return {0, formatPictureInField("####.### MHz", mhz)};
 }
 
 FigureLine gainLine(double g, const std::string& unit) {
-    if (g > -10.0) return {2, formatPicture("##.## &", g, unit)};
-    return {1, formatPicture("###.## &", g, unit)};
+    if (g > -10.0) return {2, formatPictureInField("##.## &", g, unit)};
+    return {1, formatPictureInField("###.## &", g, unit)};
 }
 
 FigureLine frontToBackLine(double fb) {
-    if (fb > -10.0) return {3, formatPicture("##.## dB", fb)};
-    return {2, formatPicture("###.## db", fb)};
+    if (fb > -10.0) return {3, formatPictureInField("##.## dB", fb)};
+    return {2, formatPictureInField("###.## db", fb)};
 }
 
 FigureLine impedanceLine(double r, double x) {
     const std::string s = x < 0.0 ? "-" : "+";
     const double ax = std::fabs(x);
     if (r < 100.0) {
-        const std::string xs = ax < 100.0 ? formatNumberField(ax, 4, 1) : formatNumberField(ax, 3, 0);
-        return {2, formatNumberField(r, 4, 1) + s + "j" + xs};
+        const std::string xs = ax < 100.0 ? formatNumberInField(ax, 4, 1) : formatNumberInField(ax, 3, 0);
+        return {2, formatNumberInField(r, 4, 1) + s + "j" + xs};
     }
-    const std::string xs = ax < 100.0 ? formatNumberField(ax, 2, 0) : formatNumberField(ax, 3, 0);
-    return {3, formatNumberField(r, 3, 0) + s + "j" + xs};
+    const std::string xs = ax < 100.0 ? formatNumberInField(ax, 2, 0) : formatNumberInField(ax, 3, 0);
+    return {3, formatNumberInField(r, 3, 0) + s + "j" + xs};
 }
 
 void drawResults(App& app) {
@@ -94,9 +97,9 @@ void drawResults(App& app) {
         put(r0 + 3, impedanceLine(r.resistance, r.reactance));
         if (!adjusting && ground == GroundMode::Height) {
             const double el = static_cast<double>(app.analysis.elevationAngle);
-            writeAt(app, r0 + 6, c + 5, formatPicture(el < 10.0 ? "#.#\xF8" : "##.#\xF8", el));
+            writeAt(app, r0 + 6, c + 5, formatPictureInField(el < 10.0 ? "#.#\xF8" : "##.#\xF8", el));
         } else if (!adjusting && ground == GroundMode::FreeSpace && app.env.fom != ReferenceCurve::Off) {
-            writeAt(app, r0 + 6, c + 3, formatPicture("##.# dB", referenceCurveDifference(app, f)));
+            writeAt(app, r0 + 6, c + 3, formatPictureInField("##.# dB", referenceCurveDifference(app, f)));
         }
     }
     // The SWR row, Mid first.
@@ -104,7 +107,7 @@ void drawResults(App& app) {
     for (int f : order) {
         if (f < firstShown(app) || f > lastShown(app)) continue;
         const float swr = app.analysis.responses.response[static_cast<std::size_t>(f)].swr;
-        writeAt(app, r0 + 4, figureColumn(f) + 4, formatPicture("##.##", swr));
+        writeAt(app, r0 + 4, figureColumn(f) + 4, formatPictureInField("##.##", swr));
     }
 }
 

@@ -1,14 +1,17 @@
 // The Save dialog.  It is one of the program's recovery points: any error
 // while it writes (a bad name, a directory that does not exist, a printer
-// that is not ready) sounds the warning beep and asks for the name again.
+// that is not ready) sounds the warning beep, shows the reason on the status
+// line and asks for the name again.
 
 #include "screens/save_dialog.h"
 
 #include "analysis/analysis.h"
 #include "app/app.h"
 #include "base/errors.h"
+#include "base/tokens.h"
 #include "design/design_file.h"
 #include "design/file_names.h"
+#include "platform/cp437.h"
 #include "platform/platform.h"
 #include "ui/input_line.h"
 #include "ui/keys.h"
@@ -45,23 +48,44 @@ std::string targetPath(const SplitName& s) {
     return dir + s.name + s.ext;
 }
 
+// The exact printer names: PRN and LPT1..LPT3, each with an optional colon.
+// Any other name, also one that begins with them (LPTEST, PRNOTES.YAG), is a file.
+bool isPrinterName(const std::string& typed) {
+    std::string name = upperCase(trimBlanks(typed));
+    if (!name.empty() && name.back() == ':') name.pop_back();
+    return name == "PRN" || name == "LPT1" || name == "LPT2" || name == "LPT3";
+}
+
+// The path of a typed name: the keyboard's characters are code page 437, the
+// file system's names UTF-8.
+std::string pathFromTyped(const std::string& typed) {
+    std::string path;
+    for (const char c : typed) {
+        const auto code = static_cast<unsigned char>(c);
+        path += code < 0x80 ? std::string(1, c) : cp437ToUtf8(code);
+    }
+    return path;
+}
+
 // The design to a file, or to the printer port.
 void saveTo(App& app, const std::string& name) {
-    if (isPrinterPort(name))
+    if (isPrinterName(name))
         printDesign(app, app.platform, name);
     else
-        writeDesign(app, name, lastDrivenCurrents(app.analysis));
+        writeDesign(app, pathFromTyped(name), lastDrivenCurrents(app.analysis));
 }
 
 enum class Outcome { Done, AskAgain };
+enum class KeyHelp { Shown, Kept };
 
-Outcome saveOnce(App& app) {
+Outcome saveOnce(App& app, KeyHelp help) {
     Display& d = app.display();
     const int textColour = app.screen.colour ? 9 : 15;
     d.setColour(textColour);
     d.writeText(Cell{14, 23}, "Filename:");
     d.writeText(Cell{14, 32}, std::string(27, ' '));
-    showStatus(app, "Enter Esc", 5);
+    // After a failure the status line keeps its reason until the next name.
+    if (help == KeyHelp::Shown) showStatus(app, "Enter Esc", 5);
     d.setCursor(Cell{14, 33});
     const InputLineResult input = inputLine(app, 22, HotKeys::Off);
     if (input.cancelled) return Outcome::Done;
@@ -71,16 +95,17 @@ Outcome saveOnce(App& app) {
         saveTo(app, app.loop.saveName);
         return Outcome::Done;
     }
-    const std::string typed = upperTrimmed(input.text);
-    if (typed.rfind("PRN", 0) == 0 || typed.rfind("LPT", 0) == 0) {
-        // Both go to the configured port, not to the one named.
-        saveTo(app, app.env.printerPort);
+    if (isPrinterName(input.text)) {
+        // Every printer name goes to the configured port, not to the one named.
+        printDesign(app, app.platform, app.env.printerPort);
         app.loop.saveName = app.env.printerPort;
         return Outcome::Done;
     }
     SplitName name = splitName(input.text);
-    if (name.name.empty()) {
-        beep(app); // a wildcard or a bare extension names no file
+    // A name of blanks or a wildcard names no file; a blank inside a name, or
+    // a drive prefix ("C:"), names no file on this system either.
+    if (name.name.empty() || !name.arg.empty() || name.dir.find(':') != std::string::npos) {
+        beep(app);
         return Outcome::AskAgain;
     }
     if (name.ext.empty()) name.ext = ".YAG";
@@ -88,7 +113,8 @@ Outcome saveOnce(App& app) {
         beep(app);
         return Outcome::AskAgain;
     }
-    const std::string path = targetPath(name);
+    const std::string typed = name.dir + name.name + name.ext;
+    const std::string path = pathFromTyped(targetPath(name));
     const std::string existing = Platform::resolvePath(path);
     if (app.env.fileCheck && Platform::fileExists(path)) {
         d.setColour(textColour);
@@ -97,10 +123,10 @@ Outcome saveOnce(App& app) {
         app.ui.pendingCommand.clear();
         if (app.ui.keyLower != "y") return Outcome::Done;
     }
-    showField(app, name.dir + name.name + name.ext);
+    showField(app, typed);
     // An existing file keeps its own spelling; a new one is written as typed (upper case).
     writeDesign(app, Platform::fileExists(path) ? existing : path, lastDrivenCurrents(app.analysis));
-    app.loop.saveName = name.dir + name.name + name.ext;
+    app.loop.saveName = typed;
     return Outcome::Done;
 }
 
@@ -114,11 +140,15 @@ void saveDesignDialog(App& app) {
     else
         d.setColour(15);
     d.writeText(Cell{12, 35}, "Save Design");
+    KeyHelp help = KeyHelp::Shown;
     for (;;) {
         try {
-            if (saveOnce(app) == Outcome::Done) break;
-        } catch (const QvError&) {
-            beep(app);
+            if (saveOnce(app, help) == Outcome::Done) break;
+            help = KeyHelp::Shown;
+        } catch (const QvError& error) {
+            // Beep, say why (disk full, read-only, folder missing) and ask again.
+            showFailure(app, "Not saved", error);
+            help = KeyHelp::Kept;
         }
     }
     closePopup(app);

@@ -49,6 +49,8 @@ int handleFatalError(App& app, const QvError& error) {
     } catch (...) {
     }
     std::cerr << message << '\n';
+    // The reason (a line of the file, the file and the system's word) as the tools give it.
+    if (!error.detail().empty()) std::cerr << "qv: " << error.detail() << '\n';
     if (app.platform.interactive()) {
         try {
             app.platform.waitForKey();

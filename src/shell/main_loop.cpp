@@ -126,6 +126,20 @@ bool isMenuFirstKey(int key) {
     }
 }
 
+// Quit and Antenna write "OUT.YAG" first.  When it cannot be written (a
+// folder of that name, a full disk, a read-only file or folder, a design no
+// file can hold) the reason is shown and the program stays on the main
+// screen, so that the work is not lost: the user can save it elsewhere.
+bool outputFileWritten(App& app) {
+    try {
+        writeOutputFile(app);
+        return true;
+    } catch (const QvError& error) {
+        showFailure(app, "OUT.YAG not saved", error);
+        return false;
+    }
+}
+
 // What the key loop does after a key.
 enum class Next { LoopEntry, MenuAndStatus, StatusOnly, WaitKey, OtherDesign };
 
@@ -192,10 +206,10 @@ Next dispatch(App& app, int key) {
         groundDialog(app);
         return Next::LoopEntry;
     case 'a':
-        writeOutputFile(app);
+        if (!outputFileWritten(app)) return Next::WaitKey;
         return Next::OtherDesign;
     case 'q':
-        writeOutputFile(app);
+        if (!outputFileWritten(app)) return Next::WaitKey;
         exitProgram(app);
     case 'h':
         showResponseGraph(app);
@@ -288,9 +302,23 @@ void runMainSequence(App& app) {
     for (;;) {
         resetWorkingState(app);
         const BrowseResult chosen = browseFile(app, app.commandLine, app.loop.designExtension, "Yagi");
-        if (chosen.name.empty()) {
+        if (!chosen.chosen) {
             if (isBatchLine(app.commandLine)) batchWithoutDesign(app);
             exitProgram(app);
+        }
+        // A file that vanished since the listing (or cannot be read) is not
+        // the end of the program: the browser shows its folder again and says so.
+        const std::string path = Platform::resolvePath(chosen.dir + chosen.name + app.loop.designExtension);
+        std::string text;
+        try {
+            text = Platform::readFile(path);
+        } catch (const QvError& error) {
+            std::string reason = error.detail();
+            if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+            app.loop.browser.notice = "Cannot read " + chosen.name + app.loop.designExtension + ": " + reason;
+            beep(app);
+            app.commandLine = chosen.dir.empty() ? Platform::currentDirectory() : chosen.dir;
+            continue;
         }
 
         Display& d = app.display();
@@ -304,10 +332,9 @@ void runMainSequence(App& app) {
         // The design path as the file system spells it: a name typed in any
         // case finds the file, and the status line shows its own name.
         const std::string& ext = app.loop.designExtension;
-        const std::string file = Platform::resolvePath(chosen.dir + chosen.name + ext);
         app.loop.designPath =
-            file.size() >= ext.size() ? file.substr(0, file.size() - ext.size()) : chosen.dir + chosen.name;
-        loadDesignFile(app, file);
+            path.size() >= ext.size() ? path.substr(0, path.size() - ext.size()) : chosen.dir + chosen.name;
+        loadDesignText(app, text);
         prepareAnalysis(app);
         app.loop.view = antennaViewFor(app.screen, app.design);
         resetBracketSettings(app.bracket);

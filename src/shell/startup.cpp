@@ -49,15 +49,18 @@ int endWithError(App& app, const QvError& error) {
     }
 }
 
-// A closed window ends the program as Quit does.
+// A closed window, and an ending signal, end the program as Quit does; after
+// a signal the exit status is 128 plus its number, as for a process it ended.
 int endAfterWindowClosed(App& app) {
+    const int status = Platform::endingSignal() ? 128 + Platform::endingSignal() : 0;
     try {
         if (app.designLoaded) writeOutputFile(app);
         clearScreenForExit(app);
     } catch (const QvError& error) {
-        return endWithError(app, error);
+        const int failed = endWithError(app, error);
+        return status ? status : failed;
     }
-    return 0;
+    return status;
 }
 
 void noGraphicsMode(App& app) {
@@ -127,6 +130,8 @@ int runQv(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
+    // A save that a killed process left half done leaves its temporary file.
+    Platform::removeStaleTemporaryFiles(".");
     if (!args.empty() && args[0].rfind("--", 0) == 0) return runTool(args);
     // The program's own command line has no options: a word that looks like
     // one is a mistake, answered by the usage before any window opens.
@@ -140,6 +145,7 @@ int runQv(int argc, char** argv) {
     // The unpacker writes text only: it needs no window and no key script.
     std::unique_ptr<Platform> platform =
         commandLineFrom(args) == "UNPACK" ? std::make_unique<HeadlessPlatform>() : createPlatform();
+    if (platform) Platform::installEndingSignals(platform->endingSignals());
     if (!platform) {
         std::cerr << kNoGraphicsMessage << '\n'
                   << "qv: no display found; set QV_VIDEO=headless to run with a key script\n";

@@ -1,6 +1,8 @@
 #include "ui/popup.h"
 
 #include "app/app.h"
+#include "base/errors.h"
+#include "ui/keys.h"
 
 #include <algorithm>
 #include <string>
@@ -30,7 +32,9 @@ std::string signedNumber(long long n) {
     return s;
 }
 
-void drawStatus(App& app, std::string_view text, int colour) {
+enum class StatusPath { Shown, Hidden };
+
+void drawStatus(App& app, std::string_view text, int colour, StatusPath showPath = StatusPath::Shown) {
     Display& d = app.display();
     const bool inColour = app.screen.colour;
     constexpr int row = 25;
@@ -42,7 +46,7 @@ void drawStatus(App& app, std::string_view text, int colour) {
 
     // The design path ends in column 80; a path too long for the room left is
     // shown by its end.
-    std::string path = app.loop.designPath;
+    std::string path = showPath == StatusPath::Shown ? app.loop.designPath : std::string();
     const int room = 81 - c;
     if (static_cast<int>(path.size()) > room)
         path = path.substr(path.size() - static_cast<std::size_t>(std::max(room, 0)));
@@ -147,6 +151,22 @@ void showStatus(App& app, std::string_view text, int colour) {
 
 void redrawStatus(App& app) {
     drawStatus(app, app.ui.statusText, -1);
+}
+
+void showFailure(App& app, const std::string& what, const QvError& error) {
+    beep(app);
+    std::string text = what + ": " + errorMessage(error.condition(), error.device());
+    if (!error.detail().empty()) text += " (" + error.detail() + ")";
+    // The reason takes the line from the count to column 79, the design
+    // path's room too: centred as every status text when it fits so, else
+    // from the blank after the count on.
+    const int c = 1 + static_cast<int>(("Yagi" + signedNumber(app.design.analysisCount)).size());
+    if (42 - c - static_cast<int>(text.size()) / 2 < 1) {
+        text = " " + text; // the blank after the count, which the line starts on
+        text.resize(std::min(text.size(), static_cast<std::size_t>(std::max(0, 81 - c))));
+    }
+    app.ui.statusText = text;
+    drawStatus(app, text, 13, StatusPath::Hidden);
 }
 
 } // namespace qv

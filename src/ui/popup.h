@@ -10,12 +10,14 @@
 
 #include "platform/platform.h"
 
+#include <string>
 #include <string_view>
 
 namespace qv {
 
 struct App;
 struct ScreenGeometry;
+class QvError;
 
 // The frame rectangle of a box for text rows row..row+rows-1 and columns
 // col..col+cols-1, unclipped.
@@ -44,5 +46,10 @@ void closeTwoPopups(App& app);
 void showStatus(App& app, std::string_view text, int colour);
 // Draws the status line again with its last text and colour.
 void redrawStatus(App& app);
+// Sounds the warning beep and shows why something failed on the status line:
+// what (for example "OUT.YAG not saved"), the error's message and its
+// detail (the file and the system's reason), over the design path's room too
+// (the next status text brings the path back).
+void showFailure(App& app, const std::string& what, const QvError& error);
 
 } // namespace qv

@@ -111,6 +111,37 @@ TEST(ComputeLosses, QuarterWaveElementAndScaling) {
     EXPECT_TRUE(std::fabs(fx.state().lossResistance[2] / base2 - 0.5f) <= 1e-5f);
 }
 
+// At a sixth of a wavelength the integral of sin^2 from the tip keeps its
+// sin 2u term: u = pi/3, I(u) = pi/6 - sin(2 pi/3)/4 = pi/6 - sqrt(3)/8,
+// sin^2 u = 3/4, so a uniform element loses (pi/6 - sqrt(3)/8) lambda Rs /
+// (pi d 3pi/4).  Split into two twelfths of a wavelength, a thin tip (d2) and
+// a fat inner tube (d1), the tip takes I(pi/6) = pi/12 - sqrt(3)/8 and the
+// inner tube I(pi/3) - I(pi/6) = pi/12 (sin(pi/3) = sin(2pi/3)).
+TEST(ComputeLosses, TheSinTwoUTermWhereItDoesNotVanish) {
+    const double lambda = 299.8 / 14.0;
+    const double pi = 3.141593;
+    const double rs = pi * std::sqrt(0.4 * 4.01e-8 * 14.0);
+    const double d1 = 0.03;
+    const double d2 = 0.012;
+    const double root3 = std::sqrt(3.0);
+    AnalysisFixture fx;
+    fx.setElements({{0.0, lambda / 6.0, d1 / 2.0}, {2.0, lambda / 6.0, d1 / 2.0}});
+    fx.setBand(0.0, 14.0, 0.0);
+    TaperSchedule& t = fx.model->design.elements[2].taper;
+    t.sectionCount = 2;
+    t.length[1] = t.length[2] = static_cast<float>(lambda / 12.0);
+    t.diameter[1] = static_cast<float>(d1);
+    t.diameter[2] = static_cast<float>(d2);
+    setUpBand(*fx.model);
+    const double uniform = (pi / 6.0 - root3 / 8.0) * lambda * rs / (pi * d1 * 3.0 * pi / 4.0);
+    const double tapered =
+        ((pi / 12.0 - root3 / 8.0) / (pi * d2) + (pi / 12.0) / (pi * d1)) * rs * lambda / (pi * 3.0 / 4.0);
+    EXPECT_TRUE(std::fabs(fx.state().lossResistance[1] - uniform) <= 1e-5 * uniform)
+        << fx.state().lossResistance[1];
+    EXPECT_TRUE(std::fabs(fx.state().lossResistance[2] - tapered) <= 1e-5 * tapered)
+        << fx.state().lossResistance[2];
+}
+
 TEST(ComputeLosses, TaperedElementSumsSectionsFromTheTip) {
     // Two sections: the inner one fat, the outer thin.  The thin tip carries
     // little current, so the loss lies between the two uniform elements.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,7 @@ void ScratchDir::write(const std::string& name, const std::string& text) const {
 }
 
 RunResult runQv(const std::vector<std::string>& args, const std::string& directory,
-                const std::vector<std::pair<std::string, std::string>>& env) {
+                const std::vector<std::pair<std::string, std::string>>& env, const SignalAt& signal) {
     const std::string outPath = directory + "/.stdout";
     const std::string errPath = directory + "/.stderr";
     std::vector<std::string> argv = {QV_BINARY};
@@ -65,9 +66,22 @@ RunResult runQv(const std::vector<std::string>& args, const std::string& directo
         _exit(127);
     }
     int status = 0;
+    if (signal.signal != 0) {
+        const std::string marker =
+            signal.whenExists[0] == '/' ? signal.whenExists : directory + "/" + signal.whenExists;
+        // At most a minute: a run that never gets there is signalled anyway and fails its checks.
+        for (int waited = 0; waited < 12000 && waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+            if (std::filesystem::exists(marker)) {
+                kill(pid, signal.signal);
+                break;
+            }
+            usleep(5000);
+        }
+    }
     waitpid(pid, &status, 0);
     RunResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     const auto slurp = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream text;

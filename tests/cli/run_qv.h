@@ -10,6 +10,7 @@ namespace qv::test {
 
 struct RunResult {
     int status = -1; // exit status, or -1 when qv did not exit normally
+    int signal = 0;  // the signal that ended it, when one did
     std::string out;
     std::string err;
 };
@@ -30,9 +31,17 @@ class ScratchDir {
     std::string m_path;
 };
 
+// A signal sent to the running qv once a file appears in its directory (or
+// in the folder given), so that it arrives while qv is doing a known thing.
+struct SignalAt {
+    int signal = 0;
+    std::string whenExists; // a path relative to the directory, or absolute
+};
+
 // env: extra settings ("NAME", "value"); an empty value removes the setting.
 RunResult runQv(const std::vector<std::string>& args, const std::string& directory,
-                const std::vector<std::pair<std::string, std::string>>& env = {});
+                const std::vector<std::pair<std::string, std::string>>& env = {},
+                const SignalAt& signal = {});
 
 std::string sourcePath(const std::string& relative);
 

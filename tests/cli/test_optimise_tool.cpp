@@ -65,6 +65,32 @@ TEST(OptimiseTool, BadArgumentsAndFilesFailWithAMessage) {
     }
 }
 
+// An output that cannot be made is refused before the search runs: nothing
+// is printed but the message, and a read-only file keeps what it held.
+TEST(OptimiseTool, AnOutputThatCannotBeMadeIsRefusedBeforeTheSearch) {
+    const fs::path dir = fs::temp_directory_path() / "qv_optimise_unwritable";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "FOLDER.YAG");
+    std::ofstream(dir / "RO.YAG") << "kept";
+    fs::permissions(dir / "RO.YAG", fs::perms::owner_read);
+    for (const char* output : {"FOLDER.YAG", "missing/OUT.YAG", "RO.YAG"}) {
+        SCOPED_TRACE(output);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        const int status =
+            runOptimiseTool({"--optimise", example("20EL70CM.YAG"), "-o", (dir / output).string()});
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err.rfind("File creation error\n", 0), 0u) << err;
+    }
+    std::ifstream kept(dir / "RO.YAG");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+    fs::permissions(dir / "RO.YAG", fs::perms::owner_all);
+    fs::remove_all(dir);
+}
+
 // A reflector that starts short (its middle tube left out) is shortened by
 // the search; below 0.15 wavelength its line would read back as a diameter
 // line, so the written design must still be the same three elements.

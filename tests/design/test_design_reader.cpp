@@ -389,6 +389,86 @@ TEST_F(ReaderTest, NumbersBeyondSinglePrecisionAndNegativeLengthsAreRefusedAtLoa
     }
 }
 
+// The reasons name what is wrong where the grammar reads a line as another
+// kind: an element too short for one reads as a diameter line, a fourth
+// frequency of 0 as the unit.
+TEST_F(ReaderTest, MessagesNameWhatIsWrong) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"a short element in the middle",
+         "T\r\n14.1\r\n3 elements, inches\r\n 1\r\n0 200\r\n80 50\r\n160 190\r\n",
+         "end of file before element 3 of 3; line 6 was read as a diameter line"},
+        {"a short first element", "T\r\n14.1\r\n2 elements, inches\r\n 1\r\n0 50\r\n80 190\r\n",
+         "line 5: a diameter not above 0 (an element whose lengths add up to less than 0.15 wavelength"},
+        {"a file that just ends", "T\r\n14.1\r\n3 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n",
+         "end of file before element 3 of 3"},
+        {"a match frequency of 0 and a unit", "T\r\n14 14.1 14.2 0 MHz\r\n" + kBody,
+         "a match frequency of 0 on the frequency line"},
+        {"a match frequency of 0 alone", "T\r\n14 14.1 14.2 0.000\r\n" + kBody,
+         "a match frequency of 0 on the frequency line"},
+        {"a word for the unit", "T\r\n14 14.1 14.2 Hz\r\n" + kBody, "frequency unit Hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            read(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const QvError& error) {
+            EXPECT_EQ(error.condition(), ErrorCondition::DesignFile);
+            EXPECT_EQ(error.detail().rfind(c.detail, 0), 0u) << error.detail();
+        }
+    }
+}
+
+// A design that loads can be saved and loaded again as the same design: one
+// that a design file cannot hold is refused at load, naming what it cannot
+// hold; one that needs more digits than the columns show loads.
+TEST_F(ReaderTest, LoadRefusesADesignThatCannotBeSavedAsRead) {
+    struct Case {
+        const char* name;
+        std::string text;
+        TaperedOutputFile output;
+        const char* refusal; // empty: loads
+    };
+    const Case cases[] = {
+        {"1e30 MHz: every tube reads back halved", "T\r\n1e30\r\n" + kBody, TaperedOutputFile::Yes,
+         "so long"},
+        {"a tube of 1e-11 wavelength", "T\r\n14.1\r\n2 elements, inches\r\n 1e-11w\r\n0 200\r\n80 190\r\n",
+         TaperedOutputFile::Yes, "tube 1"},
+        {"a height of 1e-14 inch", "T\r\nHeight 1e-14\r\n14.1\r\n" + kBody, TaperedOutputFile::Yes, "height"},
+        {"elements 1e-14 m apart", "T\r\n14.1\r\n2 elements, m\r\n .025\r\n0 5\r\n1e-14 5\r\n",
+         TaperedOutputFile::Yes, "position"},
+        {"two tubes of 0.32 wavelength written as one", "T\r\n432\r\n1 elements, mm\r\n 6 4\r\n0 100 122\r\n",
+         TaperedOutputFile::No, "so long"},
+        {"the same two tubes written as they are", "T\r\n432\r\n1 elements, mm\r\n 6 4\r\n0 100 122\r\n",
+         TaperedOutputFile::Yes, ""},
+        {"0.5 kHz in wavelengths", "T\r\n0.5 kHz\r\n2 elements, w\r\n .001\r\n0 .25\r\n.2 .24\r\n",
+         TaperedOutputFile::Yes, ""},
+        {"a tube of 1e-9 wavelength", "T\r\n14.1\r\n2 elements, inches\r\n 1e-9w\r\n0 200\r\n80 190\r\n",
+         TaperedOutputFile::Yes, ""},
+    };
+    const std::string path = ::testing::TempDir() + "qv_reader_refused.yag";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::writeFileAtomic(path, c.text);
+        context.options.taperedOutputFile = c.output;
+        try {
+            loadDesignFile(context, path);
+            EXPECT_STREQ(c.refusal, "") << "loaded";
+            EXPECT_EQ(readBackDifference(context), "");
+        } catch (const QvError& error) {
+            EXPECT_EQ(error.condition(), ErrorCondition::DesignFile);
+            EXPECT_NE(c.refusal[0], '\0') << error.what();
+            EXPECT_NE(error.detail().find(c.refusal), std::string::npos) << error.detail();
+        }
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(ReaderTest, LoadDesignFileResetsTheDefaultsFirst) {
     context.design.dualDriven = true;
     context.design.ground.mode = GroundMode::Stacked;

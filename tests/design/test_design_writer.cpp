@@ -330,29 +330,44 @@ TEST_F(WriterTest, ThinTubesInWavelengthsAreWrittenInMillimetres) {
 
 // A design that would read back as another one is refused, and the file
 // already there survives: an element shorter than 0.15 wavelength reads as a
-// diameter line, a tube that rounds to zero as a fault, a Low frequency that
-// rounds to zero as a single-frequency design, a zero match as the unit.
+// diameter line, a tube of 0.3 wavelength or more reads back halved, tubes
+// whose diameters after the first reach 0.15 wavelength make the diameter
+// line an element line, and a number that even twelve decimals cannot hold
+// (a tube, a Low or match frequency) reads back as another number.
 TEST_F(WriterTest, ADesignThatWouldReadBackDifferentlyIsNotWritten) {
     struct Case {
         const char* name;
-        void (*spoil)(Design&);
+        TaperedOutputFile output;
+        void (*spoil)(DesignContext&);
     };
     const Case cases[] = {
-        {"element below 0.15 wavelength", [](Design& d) { d.elements[2].halfLength = 3.0f; }},
-        {"tube thinner than the last decimal", [](Design& d) { d.elements[2].radius = 1e-7f; }},
-        {"Low frequency below the last decimal", [](Design& d) { d.band.low = 1e-38f; }},
-        {"Mid frequency below the last decimal", [](Design& d) { d.band.mid = 0.0004f; }},
-        {"match frequency below the last decimal",
-         [](Design& d) {
-             d.band.match = 1e-38f;
-             d.band.matchGiven = true;
+        {"element below 0.15 wavelength", TaperedOutputFile::No,
+         [](DesignContext& c) { c.design.elements[2].halfLength = 3.0f; }},
+        {"tube of 0.3 wavelength", TaperedOutputFile::No,
+         [](DesignContext& c) { c.design.elements[2].halfLength = 0.31f * c.design.wavelength; }},
+        {"tubes as thick as an element is long", TaperedOutputFile::Yes,
+         [](DesignContext& c) {
+             TaperSchedule& t = c.design.elements[2].taper;
+             t.sectionCount = 3;
+             t.length[1] = t.length[2] = t.length[3] = 1.5f;
+             t.diameter[1] = t.diameter[2] = t.diameter[3] = 0.08f * c.design.wavelength;
+             deriveEquivalent(c, 2);
+         }},
+        {"tube thinner than twelve decimals", TaperedOutputFile::No,
+         [](DesignContext& c) { c.design.elements[2].radius = 1e-13f; }},
+        {"Low frequency below twelve decimals", TaperedOutputFile::No,
+         [](DesignContext& c) { c.design.band.low = 1e-38f; }},
+        {"match frequency below twelve decimals", TaperedOutputFile::No,
+         [](DesignContext& c) {
+             c.design.band.match = 1e-38f;
+             c.design.band.matchGiven = true;
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         read("T\r\n14 14.1 14.2\r\n2 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n");
-        context.options.taperedOutputFile = TaperedOutputFile::No;
-        c.spoil(context.design);
+        context.options.taperedOutputFile = c.output;
+        c.spoil(context);
         std::ofstream("X.YAG", std::ios::binary) << "old";
         try {
             writeDesign(context, "X.YAG");
@@ -361,6 +376,7 @@ TEST_F(WriterTest, ADesignThatWouldReadBackDifferentlyIsNotWritten) {
             EXPECT_EQ(error.condition(), ErrorCondition::DesignFile);
         }
         EXPECT_EQ(fileText("X.YAG"), "old");
+        EXPECT_NE(readBackDifference(context), "");
     }
     // Just long enough is written, and reads back as the same element.
     read("T\r\n14.1\r\n2 elements, inches\r\n 1\r\n0 200\r\n80 190\r\n");
@@ -369,6 +385,79 @@ TEST_F(WriterTest, ADesignThatWouldReadBackDifferentlyIsNotWritten) {
     read(designFileText(context, "X.YAG"));
     EXPECT_EQ(context.design.elementCount, 2);
     EXPECT_TRUE(std::fabs(element(2).halfLength - 0.1505f * context.design.wavelength) <= 0.0001f);
+}
+
+// Every value of a design, written in any unit and read back, comes back
+// within a millionth of its scale (the element's length for a tube, the boom
+// for a position): the four decimals of a column where they hold the value,
+// more where they do not.  The designs: the 20 m beam with odd values such as
+// an optimisation leaves (wavelengths once rounded its 0.875" tube to 0.914"),
+// a 160 m wire of 2 mm (thin tubes in wavelengths go to millimetres), and a
+// 70 cm beam moved off the boom's start.
+TEST_F(WriterTest, EveryUnitHoldsTheDesignItWrites) {
+    const std::string designs[] = {
+        fileText(fs::path(QV_SOURCE_DIR) / "examples" / "3EL20M.YAG"),
+        "W\r\n1.8 1.85 1.9\r\n2 elements, m\r\n2mm\r\n0 40.1\r\n25.3 38.7\r\n",
+        "U\r\nHeight 3.3m\r\n430 432 434 MHz\r\n3 elements, mm\r\n 6 4\r\n1000 85 95\r\n1170 80 90\r\n"
+        "1330 75 85\r\n",
+    };
+    for (const std::string& design : designs) {
+        for (int code = 0; code <= 5; ++code) {
+            for (const TaperedOutputFile output : {TaperedOutputFile::Yes, TaperedOutputFile::No}) {
+                SCOPED_TRACE(design.substr(0, 1) + " in unit " + std::to_string(code) +
+                             (output == TaperedOutputFile::Yes ? " tapered" : " untapered"));
+                useUnits(4);
+                read(design);
+                // Values that no column of four decimals holds.
+                for (int e = 1; e <= context.design.elementCount; ++e) {
+                    Element& x = element(e);
+                    x.position *= 1.0000123f;
+                    for (int k = 1; k <= x.taper.sectionCount; ++k) {
+                        x.taper.length[static_cast<std::size_t>(k)] *= 1.0000371f;
+                        x.taper.diameter[static_cast<std::size_t>(k)] *= 1.0000457f;
+                    }
+                    deriveEquivalent(context, e);
+                }
+                context.design.ground.distance *= 1.0000123f;
+                context.design.band.mid *= 1.0000091f;
+                context.design.wavelength =
+                    static_cast<float>(299.8 / static_cast<double>(context.design.band.mid));
+                for (int e = 1; e <= context.design.elementCount; ++e)
+                    deriveEquivalent(context, e);
+                context.options.taperedOutputFile = output;
+                useUnits(code);
+                const DesignContext before = context;
+                std::string text;
+                ASSERT_NO_THROW(text = designFileText(context, "X.YAG"));
+                read(text);
+                ASSERT_EQ(context.design.elementCount, before.design.elementCount);
+                EXPECT_EQ(context.design.band.mid, before.design.band.mid);
+                const double boom =
+                    before.design.elements[static_cast<std::size_t>(before.design.elementCount)].position -
+                    before.design.elements[1].position;
+                EXPECT_TRUE(std::fabs(context.design.ground.distance - before.design.ground.distance) <=
+                            1e-6 * before.design.ground.distance);
+                for (int e = 1; e <= before.design.elementCount; ++e) {
+                    SCOPED_TRACE(e);
+                    const Element& was = before.design.elements[static_cast<std::size_t>(e)];
+                    const Element& is = element(e);
+                    EXPECT_TRUE(std::fabs(is.position - was.position) <= 1e-6 * boom);
+                    EXPECT_TRUE(std::fabs(is.halfLength - was.halfLength) <= 1e-6 * was.halfLength);
+                    EXPECT_TRUE(std::fabs(is.radius - was.radius) <= 1e-6 * was.radius);
+                    if (output == TaperedOutputFile::No) continue;
+                    ASSERT_EQ(is.taper.sectionCount, was.taper.sectionCount);
+                    for (std::size_t k = 1; k <= static_cast<std::size_t>(was.taper.sectionCount); ++k) {
+                        EXPECT_TRUE(std::fabs(is.taper.length[k] - was.taper.length[k]) <=
+                                    1e-6 * elementPhysicalHalfLength(was));
+                        EXPECT_TRUE(std::fabs(is.taper.diameter[k] - was.taper.diameter[k]) <=
+                                    1e-6 * was.taper.diameter[k]);
+                    }
+                }
+                context = before;
+                EXPECT_EQ(readBackDifference(context), "");
+            }
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +61,33 @@ TEST_F(SettingsTest, MissingOrEmptyFileGivesTheBuiltInDefaults) {
     context.options.tapering = TaperMethod::W6QHS;
     loadSettings(context, palettes);
     expectBuiltInDefaults(context, palettes);
+}
+
+// A settings file that is a pipe, a device or larger than any settings file
+// gives the defaults at once: start-up neither waits nor fills the memory.
+// Past the size the valid numbers at its start count for nothing.
+TEST_F(SettingsTest, OnlyARegularFileOfSaneSizeIsRead) {
+    struct Case {
+        const char* name;
+        void (*make)();
+    };
+    const Case cases[] = {
+        {"a pipe", [] { ASSERT_EQ(::mkfifo("qv.ini", 0600), 0); }},
+        {"a link to /dev/zero", [] { std::filesystem::create_symlink("/dev/zero", "qv.ini"); }},
+        {"valid numbers, then more than 64 kB",
+         [] {
+             std::ofstream("qv.ini") << " 0  0  0  0  0  0  0  0  0  0  0  0  .5  .25  .25  20  10  0  0  0 "
+                                     << std::string(kMaxSettingsFileBytes, ' ');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("qv.ini");
+        c.make();
+        context.options.units = UnitCode::Millimetres;
+        loadSettings(context, palettes);
+        expectBuiltInDefaults(context, palettes);
+    }
 }
 
 TEST_F(SettingsTest, WrittenFormIsTwentyNumbersThenSixtyFourPaletteLines) {

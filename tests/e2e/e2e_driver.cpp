@@ -279,7 +279,8 @@ TEST_P(Scenario, Runs) {
     if (fs::exists(scenario / "IN.YAG")) fs::copy_file(scenario / "IN.YAG", work / "IN.YAG");
     if (fs::exists(scenario / "start")) {
         for (const auto& e : fs::directory_iterator(scenario / "start"))
-            fs::copy_file(e.path(), work / e.path().filename(), fs::copy_options::overwrite_existing);
+            fs::copy(e.path(), work / e.path().filename(),
+                     fs::copy_options::overwrite_existing | fs::copy_options::recursive);
     }
     std::vector<std::string> env;
     if (fs::exists(scenario / "env")) {

@@ -359,14 +359,27 @@ TEST_F(SwrOnDesign, DualDrivenUsesTheDesignFeedImpedanceDirectly) {
     EXPECT_TRUE(std::abs(swr(1) - swrOf({150.0, -40.0}, 200.0)) <= 1e-4);
 }
 
-TEST_F(SwrOnDesign, GammaWithDefaultRodRaisesTheComputationError) {
-    app.match.type = MatchType::Gamma;
-    try {
-        computeSwr(app);
-        ADD_FAILURE() << "no error";
-    } catch (const QvError& e) {
-        EXPECT_EQ(e.condition(), ErrorCondition::Computation);
+// The rods of 0 that a gamma, T or hairpin starts with leave the network
+// undefined: every shown SWR is the worst, and nothing is raised.
+TEST_F(SwrOnDesign, AnUndefinedNetworkHasTheWorstSwr) {
+    for (const MatchType type : {MatchType::Hairpin, MatchType::Gamma, MatchType::T}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        app.match = MatchSettings{};
+        app.match.type = type;
+        ASSERT_NO_THROW(computeSwr(app));
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(swr(i), kWorstSwr);
     }
+    // With its dimensions given the same hairpin is computed as ever.
+    app.match = MatchSettings{};
+    app.match.type = MatchType::Hairpin;
+    app.match.rodDiameter[1] = 0.005f;
+    app.match.rodSpacing[1] = 0.05f;
+    app.match.rodLength[1] = 0.4f;
+    computeSwr(app);
+    EXPECT_TRUE(swr(1) >= 1.0f && swr(1) < kWorstSwr);
+    EXPECT_TRUE(swr(3) >= 1.0f && swr(3) < kWorstSwr);
+    EXPECT_TRUE(swr(2) >= 1.0f && swr(2) < kWorstSwr);
 }
 
 } // namespace

@@ -102,6 +102,9 @@ TEST_F(SearchTest, TrialStepAppliesEveryConstraintElementByElement) {
     build({.elements = 6, .band = Band::Single});
     const Design start = app.design;
     const float lambda = app.design.wavelength;
+    // What a lengthening step leaves: the new length, the old one, or the
+    // length of the element before (a director no longer than the one before it).
+    enum class Length { Grown, Kept, AsBefore };
     struct Case {
         const char* name;
         AllowLongerElements allowLonger;
@@ -110,22 +113,27 @@ TEST_F(SearchTest, TrialStepAppliesEveryConstraintElementByElement) {
         int element;
         float gradLength;
         float gradPosition;
+        Length length;
     };
     const Case cases[] = {
         {"no longer elements", AllowLongerElements::No, AllowLongerBoom::Yes, MonotonicDirectors::No, 4, 0.5f,
-         0.0f},
+         0.0f, Length::Kept},
         {"longer elements allowed", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::No, 4,
-         0.5f, 0.0f},
-        {"monotonic directors", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::Yes, 5,
-         1.0f, 0.0f},
+         0.5f, 0.0f, Length::Grown},
+        {"the first director may outgrow the driven element", AllowLongerElements::Yes, AllowLongerBoom::Yes,
+         MonotonicDirectors::Yes, 3, 1.0f, 0.0f, Length::Grown},
+        {"the second director would outgrow the first", AllowLongerElements::Yes, AllowLongerBoom::Yes,
+         MonotonicDirectors::Yes, 4, 1.0f, 0.0f, Length::AsBefore},
+        {"the third director would outgrow the second", AllowLongerElements::Yes, AllowLongerBoom::Yes,
+         MonotonicDirectors::Yes, 5, 1.0f, 0.0f, Length::AsBefore},
         {"boom limit at the front", AllowLongerElements::Yes, AllowLongerBoom::No, MonotonicDirectors::No, 6,
-         0.0f, 0.01f},
+         0.0f, 0.01f, Length::Kept},
         {"boom limit at the back", AllowLongerElements::Yes, AllowLongerBoom::No, MonotonicDirectors::No, 1,
-         0.0f, -0.01f},
+         0.0f, -0.01f, Length::Kept},
         {"spacing to the predecessor", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::No,
-         4, 0.0f, -0.02f},
+         4, 0.0f, -0.02f, Length::Kept},
         {"spacing to the successor", AllowLongerElements::Yes, AllowLongerBoom::Yes, MonotonicDirectors::No,
-         3, 0.0f, 0.02f},
+         3, 0.0f, 0.02f, Length::Kept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,13 +151,17 @@ TEST_F(SearchTest, TrialStepAppliesEveryConstraintElementByElement) {
         applyTrialStep(app);
         const Element& moved = el(c.element);
         const Element& before = start.elements[static_cast<std::size_t>(c.element)];
-        if (c.gradLength != 0.0f) {
-            float expected = before.halfLength + c.gradLength;
-            if (c.monotonic == MonotonicDirectors::Yes)
-                expected = el(c.element - 1).halfLength;
-            else if (c.allowLonger == AllowLongerElements::No)
-                expected = before.halfLength;
-            EXPECT_EQ(moved.halfLength, expected);
+        switch (c.length) {
+        case Length::Grown:
+            EXPECT_EQ(moved.halfLength, before.halfLength + c.gradLength);
+            break;
+        case Length::Kept:
+            EXPECT_EQ(moved.halfLength, before.halfLength);
+            break;
+        case Length::AsBefore:
+            EXPECT_EQ(moved.halfLength, el(c.element - 1).halfLength);
+            EXPECT_LT(moved.halfLength, before.halfLength + c.gradLength);
+            break;
         }
         if (c.gradPosition != 0.0f) {
             const float boom = el(6).position - el(1).position;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +66,10 @@ TEST(KeyScript, BadScriptsAreRefusedWithTheirItem) {
         {"{Idle}", "{Idle}"},
         {"{Idle x}", "{Idle x}"},
         {"{Idle -2}", "{Idle -2}"},
+        {"{Idle 3x}", "{Idle 3x}"},
+        {"{Idle 3 }", "{Idle 3 }"},
+        {"{Idle 99999999999}", "{Idle 99999999999}"},
+        {"{Nonsense\x1b[2J}", "{Nonsense\\x1b[2J}"},
         {"{Dump}", "{Dump}"},
         {"{Dump a/b}", "{Dump a/b}"},
         {"{}", "{}"},
@@ -198,6 +204,18 @@ TEST_F(DumpDir, BadScriptFromTheEnvironmentExitsWithStatus2) {
             HeadlessPlatform::fromEnvironment(Adapter::Ega);
         },
         ::testing::ExitedWithCode(2), "cannot read the key script file");
+    // A pipe or a device is no key script file: it would hang the run or fill the memory.
+    ASSERT_EQ(::mkfifo((dir / "fifo.keys").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.keys");
+    for (const char* name : {"fifo.keys", "zero.keys"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EXIT(
+            {
+                ::setenv("QV_KEYS", ("@" + (dir / name).string()).c_str(), 1);
+                HeadlessPlatform::fromEnvironment(Adapter::Ega);
+            },
+            ::testing::ExitedWithCode(2), "cannot read the key script file .*not a regular file");
+    }
 }
 
 TEST_F(DumpDir, ScriptFromAFile) {

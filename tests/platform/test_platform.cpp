@@ -3,15 +3,20 @@
 
 #include "base/errors.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/png_image.h"
 #include "support/working_directory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qv {
@@ -180,6 +185,153 @@ TEST(PlatformFiles, AtomicWriteToAPipeOrDirectoryLeavesItInPlace) {
         EXPECT_EQ(e.condition(), conditionFromErrno(EISDIR));
     }
     EXPECT_TRUE(fs::is_directory(sub));
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A read-only file or folder is refused ("File creation error") and left as
+// it was, also for root; a symbolic link is written through, the link stays
+// and nothing is left beside it or its target; names up to 255 characters
+// take a temporary file of their own.
+TEST(PlatformFiles, AtomicWriteHonoursModesLinksAndLongNames) {
+    struct Case {
+        const char* name;
+        void (*prepare)(const test::WorkingDirectory&);
+        std::string target;   // written
+        std::string file;     // where the bytes must be (or stay)
+        const char* expected; // its content afterwards (nullptr: no such file)
+        bool refused;
+    };
+    const Case cases[] = {
+        {"read-only file",
+         [](const test::WorkingDirectory& d) {
+             touch(d.file("OUT.YAG"), "old");
+             fs::permissions(d.file("OUT.YAG"), fs::perms::owner_read | fs::perms::group_read);
+         },
+         "OUT.YAG", "OUT.YAG", "old", true},
+        {"read-only folder",
+         [](const test::WorkingDirectory& d) {
+             fs::create_directory(d.file("ro"));
+             fs::permissions(d.file("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         "ro/OUT.YAG", "ro/OUT.YAG", nullptr, true},
+        {"link to a file in another folder",
+         [](const test::WorkingDirectory& d) {
+             fs::create_directory(d.file("real"));
+             touch(d.file("real/BEAM.YAG"), "old");
+             fs::create_symlink("real/BEAM.YAG", d.file("LINK.YAG"));
+         },
+         "LINK.YAG", "real/BEAM.YAG", "new", false},
+        {"link to a file not yet made",
+         [](const test::WorkingDirectory& d) {
+             fs::create_directory(d.file("real"));
+             fs::create_symlink("real/NEW.YAG", d.file("LINK.YAG"));
+         },
+         "LINK.YAG", "real/NEW.YAG", "new", false},
+        {"a name of 255 characters", [](const test::WorkingDirectory&) {}, std::string(251, 'N') + ".YAG",
+         std::string(251, 'N') + ".YAG", "new", false},
+        {"a name of 248 characters", [](const test::WorkingDirectory&) {}, std::string(244, 'N') + ".YAG",
+         std::string(244, 'N') + ".YAG", "new", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WorkingDirectory dir{"qv_platform"};
+        c.prepare(dir);
+        try {
+            Platform::writeFileAtomic(c.target, "new");
+            EXPECT_FALSE(c.refused);
+        } catch (const QvError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_EQ(errorMessage(e.condition()), "File creation error");
+        }
+        if (c.expected)
+            EXPECT_EQ(slurp(dir.file(c.file)), c.expected);
+        else
+            EXPECT_FALSE(fs::exists(dir.file(c.file)));
+        if (fs::is_symlink(dir.file("LINK.YAG"))) {
+            EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"LINK.YAG", "real"}));
+        }
+        for (const auto& sub : {dir.path(), dir.path() / "real", dir.path() / "ro"}) {
+            if (!fs::is_directory(sub)) continue;
+            for (const std::string& name : namesIn(sub))
+                EXPECT_NE(name.rfind(".qv", 0), 0u) << name;
+        }
+        if (fs::exists(dir.file("ro"))) fs::permissions(dir.file("ro"), fs::perms::owner_all);
+    }
+}
+
+// Runs dumping to one prefix at once (the screen PNG of QV_DUMP) each take a
+// temporary file of their own: every write finishes, and a whole picture is left.
+TEST(PlatformFiles, ParallelWritesOfOnePictureEachFinish) {
+    test::WorkingDirectory dir{"qv_platform"};
+    const std::vector<std::uint32_t> rgb(64 * 32, 0x336699);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                try {
+                    writePng("dump.png", 64, 32, rgb);
+                } catch (const QvError&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& w : writers)
+        w.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(slurp(dir.file("dump.png")).rfind("\x89PNG", 0), 0u);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"dump.png"});
+}
+
+// Temporary files that a process killed in the middle of a save left behind
+// are removed; those of a running process, and every other name, stay.
+TEST(PlatformFiles, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
+    test::WorkingDirectory dir{"qv_platform"};
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0); // a pid that no longer runs
+    const std::string dead = ".qv" + std::to_string(child) + "-a1B2c3.tmp";
+    const std::string live = ".qv" + std::to_string(::getppid()) + "-a1B2c3.tmp";
+    const std::vector<std::string> kept = {live, ".qv" + std::to_string(child) + "-a1B2.tmp",
+                                           ".qv" + std::to_string(child) + "-a1B2c3.yag", "OUT.YAG",
+                                           "qv.tmp"};
+    touch(dir.file(dead));
+    for (const std::string& name : kept)
+        touch(dir.file(name));
+    EXPECT_EQ(Platform::removeStaleTemporaryFiles(dir.path().string()), 1);
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir.path()), expected);
+}
+
+// Only a regular file of at most the limit is read: a pipe without a writer,
+// a device and a larger file are refused at once with the reason.
+TEST(PlatformFiles, ReadFileTakesOnlyRegularFilesOfSaneSize) {
+    test::WorkingDirectory dir{"qv_platform"};
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir.file("zero"));
+    touch(dir.file("limit"), std::string(1000, 'x'));
+    touch(dir.file("over"), std::string(1001, 'x'));
+    EXPECT_EQ(Platform::readFile(dir.file("limit"), 1000).size(), 1000u);
+    for (const char* name : {"fifo", "zero", "over"}) {
+        SCOPED_TRACE(name);
+        try {
+            Platform::readFile(dir.file(name), 1000);
+            ADD_FAILURE() << "read";
+        } catch (const QvError& e) {
+            EXPECT_EQ(e.condition(), ErrorCondition::FileCreation);
+            EXPECT_FALSE(e.detail().empty());
+        }
+    }
 }
 
 TEST(PlatformFiles, AppendKeepsWhatWasThere) {

@@ -23,12 +23,22 @@ TEST(ResultsPanel, FigurePictures) {
         const char* text;
     };
     const Case cases[] = {
-        {frequencyLine(14.175), 1, " 14.175 MHz"},     {frequencyLine(1296.0), 0, "1296.000 MHz"},
-        {gainLine(7.234, "dBd"), 2, " 7.23 dBd"},      {gainLine(-12.0, "dBi"), 1, "-12.00 dBi"},
-        {frontToBackLine(23.456), 3, "23.46 dB"},      {frontToBackLine(-10.5), 2, "-10.50 db"},
-        {impedanceLine(35.1, -17.0), 2, "35.1-j17.0"}, {impedanceLine(35.1, 170.4), 2, "35.1+j170"},
-        {impedanceLine(150.0, -20.0), 3, "150-j20"},   {impedanceLine(150.0, 220.0), 3, "150+j220"},
+        {frequencyLine(14.175), 1, " 14.175 MHz"},
+        {frequencyLine(1296.0), 0, "1296.000 MHz"},
+        {gainLine(7.234, "dBd"), 2, " 7.23 dBd"},
+        {gainLine(-12.0, "dBi"), 1, "-12.00 dBi"},
+        {frontToBackLine(23.456), 3, "23.46 dB"},
+        {frontToBackLine(-10.5), 2, "-10.50 db"},
+        {impedanceLine(35.1, -17.0), 2, "35.1-j17.0"},
+        {impedanceLine(35.1, 170.4), 2, "35.1+j170"},
+        {impedanceLine(150.0, -20.0), 3, "150-j20"},
+        {impedanceLine(150.0, 220.0), 3, "150+j220"},
         {impedanceLine(50.0, 0.0), 2, "50.0+j 0.0"},
+        // A number too wide for its field shows its overflow form cut to the field.
+        {frequencyLine(1e30), 0, "%1000000 MHz"},
+        {gainLine(123456.0, "dBd"), 2, "%1234 dBd"},
+        {frontToBackLine(-1e9), 2, "%-1000 db"},
+        {impedanceLine(1e7, -3e5), 3, "%10-j%30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -114,6 +124,32 @@ TEST_F(PanelTest, SingleFrequencyShowsTheMidColumnOnly) {
     EXPECT_EQ(row(9).substr(37, 5), " 1.50");
     EXPECT_EQ(row(5).substr(0, 30), std::string(30, ' ')); // no Low column
     EXPECT_EQ(row(5).substr(50), std::string(30, ' '));    // no High column
+}
+
+// A huge frequency and a reference curve of huge numbers (FOM) keep to their
+// fields: each column's figures end before the next column starts.
+TEST_F(PanelTest, OverflowingFiguresStayInTheirColumns) {
+    app.design.band.low = 1e30f;
+    app.design.band.mid = 2e30f;
+    app.design.band.high = 4e30f;
+    app.env.fom = ReferenceCurve::K1GQ;
+    app.env.fomA = 1e30;
+    app.env.fomB = 1e30;
+    drawResults(app);
+    // Text column c is index c - 1 of the read-back row.
+    EXPECT_EQ(row(5).substr(8, 12), "%1000000 MHz");
+    EXPECT_EQ(row(5).substr(20, 13), std::string(13, ' '));
+    EXPECT_EQ(row(5).substr(33, 12), "%2000000 MHz");
+    EXPECT_EQ(row(5).substr(58, 12), "%4000000 MHz");
+    for (const int c : {9, 34, 59}) {
+        SCOPED_TRACE(c);
+        const std::string line = row(11);
+        EXPECT_EQ(line[static_cast<std::size_t>(c + 2)], '%');
+        EXPECT_EQ(line.substr(static_cast<std::size_t>(c + 6), 3), " dB");
+        if (c < 59) {
+            EXPECT_EQ(line.substr(static_cast<std::size_t>(c + 9), 16), std::string(16, ' '));
+        }
+    }
 }
 
 TEST_F(PanelTest, BandDesignShowsThreeColumnsAndGroundElevation) {

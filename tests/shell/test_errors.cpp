@@ -150,7 +150,9 @@ TEST_F(FatalErrorTest, ABrokenDesignFileNeverReplacesTheLastGoodOutYag) {
         EXPECT_EQ(error.condition(), ErrorCondition::DesignFile);
         testing::internal::CaptureStderr();
         EXPECT_EQ(handleFatalError(app, error), 1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in Yagi file\n");
+        // The message, then its reason.
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Error in Yagi file\nqv: end of file before element 2 of 3\n");
     }
     EXPECT_EQ(outFile(), good);
 }

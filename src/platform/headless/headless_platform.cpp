@@ -4,9 +4,7 @@
 #include "platform/png_image.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace qv {
 
@@ -18,19 +16,16 @@ std::unique_ptr<HeadlessPlatform> HeadlessPlatform::fromEnvironment(Adapter adap
     std::string script;
     if (const char* keys = std::getenv("QV_KEYS")) script = keys;
     if (!script.empty() && script[0] == '@') {
+        // A regular file of sane size only: a pipe or /dev/zero must not hang
+        // the run or fill the memory.
         const std::string file = script.substr(1);
-        if (!fileExists(file)) {
-            std::cerr << "qv: cannot read the key script file \"" << file << "\"\n";
+        try {
+            script = readFile(file, kMaxKeyScriptBytes);
+        } catch (const QvError& e) {
+            std::cerr << "qv: cannot read the key script file \"" << printableLine(file) << "\" ("
+                      << e.detail() << ")\n";
             std::exit(2);
         }
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in || in.bad()) {
-            std::cerr << "qv: cannot read the key script file \"" << file << "\"\n";
-            std::exit(2);
-        }
-        script = text.str();
     }
     const char* dump = std::getenv("QV_DUMP");
     try {
@@ -56,6 +51,7 @@ void HeadlessPlatform::runDumps() {
 }
 
 RawKey HeadlessPlatform::pollKey() {
+    if (const auto key = keyCheckAfterSignal()) return *key;
     for (;;) {
         runDumps();
         if (m_next >= m_items.size()) return {};
@@ -80,6 +76,7 @@ RawKey HeadlessPlatform::pollKey() {
 
 RawKey HeadlessPlatform::waitForKey() {
     for (;;) {
+        keyReadAfterSignal();
         runDumps();
         if (m_next >= m_items.size()) endOfScript();
         ScriptItem& item = m_items[m_next];

@@ -26,6 +26,9 @@ struct KeyScriptEnded : std::runtime_error {
 
 class HeadlessPlatform : public Platform {
   public:
+    // The largest key script file read (a few thousand keys take some 10 kB).
+    static constexpr std::size_t kMaxKeyScriptBytes = 16u << 20;
+
     // The script text itself (not "@FILE"); raises KeyScriptError when it is bad.
     // With no script at all it is the quiet machine of computation tests and tools.
     explicit HeadlessPlatform(std::string_view script = {}, ScriptEnd end = ScriptEnd::Throw,

@@ -1,5 +1,6 @@
 #include "platform/headless/key_script.h"
 
+#include "base/errors.h"
 #include "platform/cp437.h"
 
 #include <cctype>
@@ -119,17 +120,18 @@ std::vector<ScriptItem> parseKeyScript(std::string_view text) {
             for (char ch : arg)
                 good = good &&
                        (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-' || ch == '.');
-            if (!good) throw KeyScriptError("key script: bad dump name in {" + std::string(body) + "}");
+            if (!good) throw KeyScriptError("key script: bad dump name in {" + printableLine(body, 40) + "}");
             items.push_back(ScriptItem{ScriptItem::Kind::Dump, {}, std::string(arg), 0});
         } else if (lower(word) == "idle") {
             int n = -1;
             const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
             if (arg.empty() || ec != std::errc() || end != arg.data() + arg.size() || n < 0)
-                throw KeyScriptError("key script: bad count in {" + std::string(body) + "}");
+                throw KeyScriptError("key script: bad count in {" + printableLine(body, 40) + "}");
             items.push_back(ScriptItem{ScriptItem::Kind::Idle, {}, {}, n});
         } else {
             const RawKey key = keyFromName(body);
-            if (key.empty()) throw KeyScriptError("key script: unknown key name {" + std::string(body) + "}");
+            if (key.empty())
+                throw KeyScriptError("key script: unknown key name {" + printableLine(body, 40) + "}");
             items.push_back(ScriptItem{ScriptItem::Kind::Key, key, {}, 0});
         }
         pos = close + 1;

@@ -386,6 +386,7 @@ void SdlPlatform::present() {
 }
 
 RawKey SdlPlatform::pollKey() {
+    if (const auto key = keyCheckAfterSignal()) return *key;
     Impl& impl = *m_impl;
     if (impl.keys.empty()) {
         const Uint64 now = SDL_GetTicks64();
@@ -403,6 +404,7 @@ RawKey SdlPlatform::pollKey() {
 RawKey SdlPlatform::waitForKey() {
     Impl& impl = *m_impl;
     for (;;) {
+        keyReadAfterSignal();
         if (impl.closed) throw WindowClosed{};
         if (!impl.keys.empty()) {
             RawKey k = impl.keys.front();

@@ -24,6 +24,8 @@ class SdlPlatform : public Platform {
     void bell() override;
     void shutdown() override;
     bool interactive() const override { return true; }
+    // SDL turns SIGINT and SIGTERM into the window's close.
+    EndingSignals endingSignals() const override { return EndingSignals::HangUp; }
 
     struct Impl;
 
