@@ -3,7 +3,8 @@
 // file, the graphics mode, then the plot viewer or the main sequence.
 //
 // Every way out of the program comes back here: exitProgram throws
-// ProgramExit, a closed window throws WindowClosed (handled as Quit), and
+// ProgramExit, a closed window throws WindowClosed (handled as Quit), the
+// end of a headless key script throws KeyScriptEnded (the same, status 3), and
 // every fault is a QvError for the program-wide handler.  Catching them here
 // lets the App and the platform shut down in order (the headless backend
 // writes its dumps in shutdown).
@@ -15,6 +16,7 @@
 #include "cli/tools.h"
 #include "design/design_file.h"
 #include "design/settings.h"
+#include "platform/headless/headless_platform.h"
 #include "screens/screen_observer.h"
 #include "shell/fatal_error.h"
 #include "shell/main_loop.h"
@@ -45,7 +47,8 @@ int endWithError(App& app, const QvError& error) {
     }
 }
 
-// A closed window ends the program as Quit does.
+// A closed window ends the program as Quit does; so does the end of a
+// headless key script, with status 3.
 int endAfterWindowClosed(App& app) {
     try {
         if (app.designLoaded) writeOutputFile(app);
@@ -109,6 +112,9 @@ int runProgram(App& app, const std::vector<std::string>& args) {
         return exit.status;
     } catch (const WindowClosed&) {
         return endAfterWindowClosed(app);
+    } catch (const KeyScriptEnded&) {
+        const int status = endAfterWindowClosed(app);
+        return status == 0 ? 3 : status;
     } catch (const QvError& error) {
         return endWithError(app, error);
     } catch (const std::bad_alloc&) {

@@ -78,8 +78,8 @@ KeyCode waitKey(App& app) {
 }
 
 void flushKeys(App& app) {
-    while (readKey(app) != Key::None) {
-    }
+    app.platform.discardWaitingKeys();
+    takeKey(app, {});
 }
 
 void beep(App& app) {

@@ -64,7 +64,8 @@ KeyCode waitKey(App& app);
 // hot-key and F10 handling of waitKey.
 KeyCode readKeyBlocking(App& app);
 
-// Reads keys until none is waiting.
+// Drops the keys typed ahead (a headless script types none ahead) and leaves
+// no key read.
 void flushKeys(App& app);
 
 // The warning beep for refused input; silent when BEEP=OFF.
