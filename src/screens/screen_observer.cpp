@@ -23,6 +23,19 @@ namespace {
 
 constexpr int kCounterColour = 11;
 
+// Runs a display step of a running search on the App and puts the engine's
+// records (the design, the analysis state with its caches and patterns, the
+// snapshot, the merit, the analysis count) back afterwards, so that what the
+// screen shows, and how often, never changes the search.  The display's own
+// analyses are neither counted nor key-checked.
+template <class Draw> void drawKeepingEngineState(App& app, Draw draw) {
+    const Model kept = app;
+    app.observer = &nullObserver();
+    app.analysis.search = SearchActivity::None;
+    draw();
+    static_cast<Model&>(app) = kept;
+}
+
 } // namespace
 
 void ScreenObserver::analysisCounted(const Model& model) {
@@ -47,12 +60,11 @@ KeyCheck ScreenObserver::checkKey(Model& model) {
         float& scale = m_app.loop.currentScale;
         scale = static_cast<float>(key == Key::Up ? double(scale) * 1.1 : double(scale) / 1.1);
         // The shown design is the best one, with its patterns in the first bank.
-        swapTrial(model);
-        const std::int16_t trialBank = s.responses.patternBank;
-        s.responses.patternBank = 0;
-        redrawOptimiserScreen(m_app);
-        s.responses.patternBank = trialBank;
-        swapTrial(model);
+        drawKeepingEngineState(m_app, [&] {
+            swapTrial(m_app);
+            m_app.analysis.responses.patternBank = 0;
+            redrawOptimiserScreen(m_app);
+        });
         return KeyCheck::Continue;
     }
     if (key != m_app.ui.currentCommand) m_app.ui.pendingCommand = m_app.ui.keyLower;
@@ -106,19 +118,20 @@ void ScreenObserver::requestRefresh() {
 }
 
 void ScreenObserver::showBestDesign() {
-    App& app = m_app;
-    AnalysisState& a = app.analysis;
-    const std::int16_t bank = a.responses.patternBank;
-    a.responses.patternBank = 0;
-    restoreSnapshot(app);
-    if (!wholeBandOptimisation(app) && app.design.band.bandMode()) {
-        analyseLow(app);
-        if (!a.stopRequested) analyseHigh(app);
-        computeSwr(app);
-    }
-    restoreSnapshotCurrents(app);
-    redrawOptimiserScreen(app);
-    a.responses.patternBank = bank;
+    drawKeepingEngineState(m_app, [this] {
+        App& app = m_app;
+        const std::int32_t count = app.design.analysisCount;
+        app.analysis.responses.patternBank = 0;
+        restoreSnapshot(app);
+        if (!wholeBandOptimisation(app) && app.design.band.bandMode()) {
+            analyseLow(app);
+            analyseHigh(app);
+            computeSwr(app);
+        }
+        restoreSnapshotCurrents(app);
+        app.design.analysisCount = count; // the search's own count
+        redrawOptimiserScreen(app);
+    });
 }
 
 void showOptimiserStatus(App& app, std::string_view text) {
