@@ -10,6 +10,7 @@
 // writes its dumps in shutdown).
 #include "shell/startup.h"
 
+#include "analysis/worker_pool.h"
 #include "app/app.h"
 #include "base/errors.h"
 #include "base/tokens.h"
@@ -22,6 +23,7 @@
 #include "shell/main_loop.h"
 #include "ui/popup.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -139,11 +141,15 @@ int runQv(int argc, char** argv) {
                   << "qv: no display found; set QV_VIDEO=headless to run with a key script\n";
         return 1;
     }
+    std::string threadsMessage;
+    WorkerPool pool(poolSizeFromSetting(std::getenv("QV_THREADS"), threadsMessage));
+    if (!threadsMessage.empty()) std::cerr << threadsMessage << '\n';
     int status = 0;
     {
         auto app = std::make_unique<App>(*platform);
         ScreenObserver observer(*app);
         app->observer = &observer;
+        app->pool = &pool;
         status = runProgram(*app, args);
     }
     platform->shutdown();

@@ -4,6 +4,7 @@
 #include "cli/optimise_tool.h"
 #include "cli/report.h"
 #include "optimiser/recompute.h"
+#include "run_qv.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,34 @@ TEST(OptimiseTool, ShortenedElementsStayReadable) {
     EXPECT_TRUE(d.elements[1].halfLength >= 0.15f * d.wavelength);
     fs::remove(in);
     fs::remove(out);
+}
+
+// The same optimisation of the largest example, run again and on pools of
+// several sizes, writes the same file byte for byte and counts the same
+// analyses: nothing of the machine (its speed, its cores, the order in which
+// the workers finish) reaches the result.
+TEST(OptimiseTool, EveryRunAndEveryPoolSizeWritesTheSameFile) {
+    test::ScratchDir dir;
+    std::string firstFile;
+    std::string firstJson;
+    for (const char* threads : {"1", "3", "8", ""}) {
+        SCOPED_TRACE(*threads ? threads : "the machine's cores");
+        const std::string out = std::string("OUT") + threads + ".YAG";
+        const test::RunResult run = test::runQv({"--optimise", example("20EL70CM.YAG"), "-o", out, "--json"},
+                                                dir.path(), {{"QV_THREADS", threads}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        // Everything but the time taken.
+        const std::string json = run.out.substr(0, run.out.find(", \"seconds\""));
+        const std::string file = dir.read(out);
+        ASSERT_FALSE(file.empty());
+        if (firstFile.empty()) {
+            firstFile = file;
+            firstJson = json;
+            continue;
+        }
+        EXPECT_TRUE(file == firstFile);
+        EXPECT_EQ(json, firstJson);
+    }
 }
 
 } // namespace
