@@ -39,16 +39,24 @@ template <class Draw> void drawKeepingEngineState(App& app, Draw draw) {
 } // namespace
 
 void ScreenObserver::analysisCounted(const Model& model) {
+    // While a search or a match adjustment runs, the count is shown when the
+    // screen is refreshed and when it ends, not at every analysis: drawing it
+    // cost a twentieth of an analysis.
+    if (model.analysis.search != SearchActivity::None) return;
     // The status line shows the count after "Yagi": only the last digit
     // changes, except at every tenth analysis.
     const std::string digits = std::to_string(model.design.analysisCount);
+    if (model.design.analysisCount % 10 != 0)
+        writeCount(Cell{25, static_cast<int>(digits.size()) + 5}, digits.substr(digits.size() - 1));
+    else
+        writeCount(Cell{25, 6}, digits);
+}
+
+void ScreenObserver::writeCount(Cell at, const std::string& text) {
     Display& display = m_app.display();
     const int previousColour = display.colour();
     if (m_app.screen.colour) display.setColour(kCounterColour);
-    if (model.design.analysisCount % 10 != 0)
-        display.writeText(Cell{25, static_cast<int>(digits.size()) + 5}, digits.substr(digits.size() - 1));
-    else
-        display.writeText(Cell{25, 6}, digits);
+    display.writeText(at, text);
     display.setColour(previousColour);
 }
 
@@ -83,14 +91,17 @@ void ScreenObserver::searchStep(Model&) {
     if (m_refreshPending) requestRefresh();
 }
 
-void ScreenObserver::searchEnded(Model&) {
+void ScreenObserver::searchEnded(Model& model) {
     if (m_refreshPending) showBestDesign();
     m_refreshPending = false;
     m_nextRefreshTime = 0.0;
+    writeCount(Cell{25, 6}, std::to_string(model.design.analysisCount));
 }
 
-void ScreenObserver::figuresChanged(Model&) {
+void ScreenObserver::figuresChanged(Model& model) {
     refreshOptimiserFigures(m_app);
+    if (model.analysis.search == SearchActivity::None && !m_app.display().isTextMode())
+        writeCount(Cell{25, 6}, std::to_string(model.design.analysisCount));
 }
 
 void ScreenObserver::convergenceBells() {

@@ -182,6 +182,14 @@ TEST(StatusCounter, RewritesOneDigitOrTheWholeNumber) {
     EXPECT_EQ(row25(), "Yagi 10     ");
     analyseMid(app); // 11: the last digit at column 7
     EXPECT_EQ(row25(), "Yagi 11     ");
+    // While the match adjustment runs nothing is drawn; at its end the whole count.
+    app.tradeoffs.swrShare = 0.0f; // only the SWR and the figures are recomputed
+    app.analysis.search = SearchActivity::MatchAdjusting;
+    analyseMid(app);
+    EXPECT_EQ(row25(), "Yagi 11     ");
+    app.analysis.search = SearchActivity::None;
+    adjustMatchFrequency(app);
+    EXPECT_EQ(row25(), "Yagi 12     ");
 }
 
 TEST(SearchKeys, AKeyStopsTheSearchAndBecomesTheNextCommand) {
