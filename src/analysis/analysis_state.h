@@ -102,8 +102,8 @@ enum class SearchActivity : std::int16_t { None, Optimising, MatchAdjusting };
 // loss resistance are unchanged since the slot was filled keeps its self term
 // and its mutual and image terms with other unchanged elements, so an
 // optimiser probe that moves one element recomputes one row and column of the
-// matrix instead of all of it.  The terms are kept in double precision; the
-// factorisation works on a double copy.
+// matrix instead of all of it; one that only moved keeps its self term too.  The terms are kept in double
+// precision; the factorisation works on a double copy.
 struct PackedMatrixDouble {
     std::array<double, kPackedSize> re{};
     std::array<double, kPackedSize> im{};
@@ -125,6 +125,8 @@ struct SolverCacheSlot {
     std::array<double, kMaxElements + 1> cosKh{};
     std::array<double, kMaxElements + 1> sinHalfKh{}; // sin(k h / 2)
     std::array<double, kMaxElements + 1> inverseSinKh{};
+    std::array<double, kMaxElements + 1> necPowerR{}; // NEC self calibration: 0.2 t^0.25 of the radius
+    std::array<double, kMaxElements + 1> necPowerX{}; // and 8.8 t^0.7
     ElementFactors factors;
     PackedMatrixDouble matrix; // assembled and calibrated, before the phasing line
 };
@@ -150,7 +152,8 @@ struct SolverCache {
     PackedMatrixDouble work; // factorisation in place
     std::array<double, kMaxElements + 1> rhsRe{};
     std::array<double, kMaxElements + 1> rhsIm{};
-    std::array<std::uint8_t, kMaxElements + 1> changed{}; // scratch of the current solve
+    std::array<std::uint8_t, kMaxElements + 1> changed{}; // scratch of the current solve: moved or reshaped
+    std::array<std::uint8_t, kMaxElements + 1> selfChanged{}; // reshaped (length, radius, loss)
 };
 
 struct AnalysisState {

@@ -102,12 +102,14 @@ double gainFromPower(const Model& model, double power, double sinD, int directio
     const double dist = model.design.ground.distance;
     switch (model.design.ground.mode) {
     case GroundMode::Stacked: {
-        const double c = std::cos(k * dist * sinD / 2.0);
+        double sn, c;
+        fast::sinCos(k * dist * sinD / 2.0, sn, c);
         g *= 2.0 * c * c;
         break;
     }
     case GroundMode::Height: {
-        const double sn = std::sin(k * dist * sinD);
+        double sn, c;
+        fast::sinCos(k * dist * sinD, sn, c);
         g *= 4.0 * sn * sn;
         break;
     }
@@ -152,7 +154,9 @@ void analyseBody(Model& model) {
         s.gainScale *= 2.0;
         break;
     case GroundMode::Height: {
-        const double t = 2.0 * std::sin(k * double(model.design.ground.distance) * double(s.elevationSin));
+        double sn, c;
+        fast::sinCos(k * double(model.design.ground.distance) * double(s.elevationSin), sn, c);
+        const double t = 2.0 * sn;
         s.gainScale *= t * t;
         if (!hPlane) {
             s.effectiveWavenumber = k * double(s.elevationCos);
@@ -269,7 +273,7 @@ double gainInDirection(Model& model, int direction) {
 
 double toDecibels(double x) {
     if (!(x > 0.0)) return -200.0;
-    return std::log(x) * kTenInvLn10;
+    return fast::log(x) * kTenInvLn10;
 }
 
 int rearRegionStart(const Model& model) {

@@ -17,11 +17,16 @@
 // element moved by a probe or all of them moved by a trial step.  Every term
 // that depends only on the geometry and the frequency is kept per frequency
 // index (SolverCache) and recomputed only for elements whose dimensions
-// changed; the mutual and image terms of one observer row are computed in one
-// branch-free loop that the compiler vectorises (fast::sinCos); the
-// factorisation is the right-looking (outer product) form, whose inner loops
-// run along contiguous packed rows.  All of this works in double precision on
-// the fixed arrays of AnalysisState; nothing is allocated.
+// changed (an element that only moved keeps its self term; the NEC
+// calibration's powers of the diameter are kept until the radius changes);
+// the mutual and image terms of one observer row are computed in one
+// branch-free loop that the compiler vectorises (fast::sinCos); the self term
+// pairs its ten terms into five and uses the same inline sine, cosine and
+// logarithm; the factorisation is the right-looking (outer product) form,
+// whose inner loops run along contiguous packed rows.  All of this works in
+// double precision on the fixed arrays of AnalysisState; nothing is
+// allocated.  A cached term has the bits a fresh one would have, so what the
+// cache holds never changes a result.
 //
 // The plain kernels selfImpedance, mutualImpedance, calibrateSelf and
 // nearSpacingCorrection follow the formulas term by term with the standard
@@ -86,14 +91,79 @@ Impedance selfImpedanceOf(const AnalysisState& state, double k, double h, double
     return {r * scale, x * scale};
 }
 
+// The sine and cosine integrals with the fast inline functions (the solver's
+// own path; sineCosineIntegrals is the plain kernel).
+inline SineCosine sineCosineIntegralsFast(const AnalysisState& state, double x) {
+    SineCosine out;
+    const double x2 = x * x;
+    if (x < 1.0) {
+        out.si = x * (1.0 + x2 * (double(state.siC1) + x2 * (double(state.siC2) + x2 * double(state.siC3))));
+        out.ci = fast::log(x) + 0.57722 +
+                 x2 * (double(state.ciC1) + x2 * (double(state.ciC2) + x2 * double(state.ciC3)));
+    } else {
+        const double f = ((x2 + 7.24116) * x2 + 2.46394) / (((x2 + 9.068579) * x2 + 7.15743) * x);
+        const double g = (x2 + 7.54748 + 1.56407 / x2) / ((x2 + 12.72368) * x2 + 15.72361);
+        double sn, c;
+        fast::sinCos(x, sn, c);
+        out.si = 1.57079 - f * c - g * sn;
+        out.ci = f * sn - g * c;
+    }
+    return out;
+}
+
+// The self impedance as selfImpedanceOf gives it, with half the work: the
+// terms (m, n) and (-m, -n) have the same u and phase and W(-m) = W(m), so
+// five sine and cosine integrals serve the ten terms, and the phases k m h
+// are the element's own k h and 2 k h.
+Impedance selfImpedanceFast(const AnalysisState& state, double k, double h, double a, double sinKh,
+                            double cosKh) {
+    const double w0 = 2.0 + 4.0 * cosKh * cosKh;
+    const double w1 = -4.0 * cosKh;
+    const double sin2Kh = 2.0 * sinKh * cosKh;
+    const double cos2Kh = cosKh * cosKh - sinKh * sinKh;
+    const SineCosine centre = sineCosineIntegralsFast(state, k * a);
+    double r = w0 * centre.ci;
+    double x = -w0 * centre.si;
+    // m = 1 and 2: u = sqrt((m h)^2 + a^2) -+ m h with the phases +-m k h.
+    const double mhs[2] = {h, 2.0 * h};
+    const double ws[2] = {w1, 1.0};
+    const double cs[2] = {cosKh, cos2Kh};
+    const double ss[2] = {sinKh, sin2Kh};
+    for (int i = 0; i < 2; ++i) {
+        const double mh = mhs[i];
+        const double root = std::sqrt(mh * mh + a * a);
+        double near = root - mh;
+        if (near < a / 10.0) near = a * a / (2.0 * mh) - a * a * a * a / (8.0 * mh * mh * mh);
+        const SineCosine sn = sineCosineIntegralsFast(state, k * near);
+        const SineCosine sf = sineCosineIntegralsFast(state, k * (root + mh));
+        const double c = cs[i], sp = ss[i];
+        r += ws[i] * ((c * sn.ci - sp * sn.si) + (c * sf.ci + sp * sf.si));
+        x -= ws[i] * ((sp * sn.ci + c * sn.si) + (c * sf.si - sp * sf.ci));
+    }
+    const double scale = 30.0 / (sinKh * sinKh);
+    return {r * scale, x * scale};
+}
+
+// The NEC self-term calibration's powers of the diameter in hundredths of a
+// wavelength, which change only with the radius and the frequency.
+struct NecSelfPowers {
+    double resistance = 0.0; // 0.2 t^0.25
+    double reactance = 0.0;  // 8.8 t^0.7
+};
+
+NecSelfPowers necSelfPowers(double k, double a) {
+    double t = a * k * 100.0 / kPi; // diameter in hundredths of a wavelength
+    if (t > 1.0) t = std::pow(1.0 - 1.0 / t, 0.4);
+    return {0.2 * std::pow(t, 0.25), 8.8 * std::pow(t, 0.7)};
+}
+
 Impedance calibrateSelfOf(const Model& model, double k, double a, double loss, Impedance z) {
     double r = z.resistance;
     double x = z.reactance;
     if (necCalibration(model)) {
-        double t = a * k * 100.0 / kPi; // diameter in hundredths of a wavelength
-        if (t > 1.0) t = std::pow(1.0 - 1.0 / t, 0.4);
-        r = r + 0.25 - 0.2 * std::pow(t, 0.25);
-        x = 0.89 * x + 6.4 + 8.8 * std::pow(t, 0.7);
+        const NecSelfPowers p = necSelfPowers(k, a);
+        r = r + 0.25 - p.resistance;
+        x = 0.89 * x + 6.4 + p.reactance;
     } else {
         r = r + 0.13;
         x = 0.9 * x + 4.0;
@@ -493,32 +563,45 @@ void solveCurrents(Model& model, int frequencyIndex) {
         slot.groundMode = groundMode;
         slot.groundDistance = design.ground.distance;
     }
+    // An element whose length, radius or loss changed needs its self term
+    // and its row and column; one that only moved needs the row and column.
     auto& changed = s.cache.changed;
+    auto& selfChanged = s.cache.selfChanged;
     int changedCount = 0;
     const bool lossUsed = lossesOn(model);
+    const bool nec = necCalibration(model);
     for (int e = 1; e <= n; ++e) {
         const auto ue = static_cast<std::size_t>(e);
         const Element& el = design.elements[ue];
         const float loss = lossUsed ? s.lossResistance[ue] : 0.0f;
-        const bool differs = !slot.filled || slot.position[ue] != el.position ||
-                             slot.halfLength[ue] != el.halfLength || slot.radius[ue] != el.radius ||
-                             slot.loss[ue] != loss;
+        const bool lengthDiffers = !slot.filled || slot.halfLength[ue] != el.halfLength;
+        const bool radiusDiffers = !slot.filled || slot.radius[ue] != el.radius;
+        const bool shapeDiffers = lengthDiffers || radiusDiffers || slot.loss[ue] != loss;
+        const bool differs = shapeDiffers || slot.position[ue] != el.position;
         changed[ue] = differs ? 1 : 0;
+        selfChanged[ue] = shapeDiffers ? 1 : 0;
         if (!differs) continue;
         ++changedCount;
         slot.position[ue] = el.position;
         slot.halfLength[ue] = el.halfLength;
         slot.radius[ue] = el.radius;
         slot.loss[ue] = loss;
+        if (radiusDiffers && nec) {
+            const NecSelfPowers p = necSelfPowers(k, el.radius);
+            slot.necPowerR[ue] = p.resistance;
+            slot.necPowerX[ue] = p.reactance;
+        }
+        if (!lengthDiffers) continue;
         const double h = el.halfLength;
-        const double sinKh = std::sin(k * h);
-        const double cosKh = std::cos(k * h);
+        double sinKh, cosKh, sinHalfKh, cosHalfKh;
+        fast::sinCos(k * h, sinKh, cosKh);
+        fast::sinCos(k * h / 2.0, sinHalfKh, cosHalfKh);
         // k h at a multiple of pi: the sinusoidal current has no centre value.
         if (!(std::fabs(sinKh) > 1e-6) || !isFinite(sinKh))
             computationError("element half-length a multiple of half a wavelength");
         slot.sinKh[ue] = sinKh;
         slot.cosKh[ue] = cosKh;
-        slot.sinHalfKh[ue] = std::sin(k * h / 2.0);
+        slot.sinHalfKh[ue] = sinHalfKh;
         slot.inverseSinKh[ue] = 1.0 / sinKh;
         slot.factors.sinKh[ue] = static_cast<float>(sinKh);
         slot.factors.cosKh[ue] = static_cast<float>(cosKh);
@@ -547,12 +630,23 @@ void solveCurrents(Model& model, int frequencyIndex) {
             o.sinKb = slot.sinHalfKh[ui];
             o.tenHiOverSinKhi = 10.0 * o.hi / o.sinKhi;
             const int pii = packedIndex(i, i, n);
-            if (changed[ui]) {
+            if (selfChanged[ui]) {
                 // Self term, calibrated, with the loss resistance.
-                Impedance self =
-                    selfImpedanceOf(s, k, ei.halfLength, ei.radius, slot.sinKh[ui], slot.cosKh[ui]);
-                self = calibrateSelfOf(model, k, ei.radius, slot.loss[ui], self);
+                const Impedance self =
+                    selfImpedanceFast(s, k, ei.halfLength, ei.radius, slot.sinKh[ui], slot.cosKh[ui]);
                 double r = self.resistance, x = self.reactance;
+                if (nec) {
+                    r = r + 0.25 - slot.necPowerR[ui];
+                    x = 0.89 * x + 6.4 + slot.necPowerX[ui];
+                } else {
+                    r = r + 0.13;
+                    x = 0.9 * x + 4.0;
+                }
+                if (lossUsed) {
+                    const double loss = slot.loss[ui];
+                    x = x - 4.807 * (loss / r);
+                    r = r + loss;
+                }
                 if (withImage) {
                     w.hj[0] = ei.halfLength;
                     w.cosKhj[0] = slot.cosKh[ui];
@@ -608,10 +702,11 @@ void solveCurrents(Model& model, int frequencyIndex) {
         const double z0 = design.phasingLineZ;
         const double bl =
             k * (double(design.elements[3].position) - double(design.elements[2].position)) / 0.975;
-        cosBl = std::cos(bl);
+        double sinBl;
+        fast::sinCos(bl, sinBl, cosBl);
         if (!(std::fabs(cosBl) > 0.0)) computationError("phasing line a quarter wave");
         sec = 1.0 / cosBl;
-        z0s = z0 * std::sin(bl);
+        z0s = z0 * sinBl;
         if (!(std::fabs(z0s) > 0.0) || !isFinite(z0s)) computationError("phasing line without impedance");
         vr[3] = 1.0;
         vr[2] = -sec;

@@ -29,34 +29,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <exception>
+#include <type_traits>
 
 namespace qv {
 
 namespace {
 
-// The part of a solver cache slot in use for n elements.
+// The part of a solver cache slot in use for n elements: everything before
+// the matrix, and the matrix's first entries.
 void copySlot(SolverCacheSlot& to, const SolverCacheSlot& from, int n) {
-    to.filled = from.filled;
+    static_assert(std::is_trivially_copyable_v<SolverCacheSlot> &&
+                  std::is_standard_layout_v<SolverCacheSlot>);
+    static_assert(offsetof(SolverCacheSlot, matrix) + sizeof(PackedMatrixDouble) == sizeof(SolverCacheSlot),
+                  "the matrix is the slot's last member");
+    std::memcpy(static_cast<void*>(&to), &from, offsetof(SolverCacheSlot, matrix));
     if (!from.filled) return;
-    to.frequency = from.frequency;
-    to.elementCount = from.elementCount;
-    to.calibration = from.calibration;
-    to.conductorLosses = from.conductorLosses;
-    to.groundMode = from.groundMode;
-    to.groundDistance = from.groundDistance;
-    const auto elements = static_cast<std::size_t>(n + 1);
-    std::copy_n(from.position.begin(), elements, to.position.begin());
-    std::copy_n(from.halfLength.begin(), elements, to.halfLength.begin());
-    std::copy_n(from.radius.begin(), elements, to.radius.begin());
-    std::copy_n(from.loss.begin(), elements, to.loss.begin());
-    std::copy_n(from.sinKh.begin(), elements, to.sinKh.begin());
-    std::copy_n(from.cosKh.begin(), elements, to.cosKh.begin());
-    std::copy_n(from.sinHalfKh.begin(), elements, to.sinHalfKh.begin());
-    std::copy_n(from.inverseSinKh.begin(), elements, to.inverseSinKh.begin());
-    std::copy_n(from.factors.sinKh.begin(), elements, to.factors.sinKh.begin());
-    std::copy_n(from.factors.cosKh.begin(), elements, to.factors.cosKh.begin());
-    std::copy_n(from.factors.broadsideFactor.begin(), elements, to.factors.broadsideFactor.begin());
     const auto packed = static_cast<std::size_t>(packedIndex(n, n, n) + 1);
     std::copy_n(from.matrix.re.begin(), packed, to.matrix.re.begin());
     std::copy_n(from.matrix.im.begin(), packed, to.matrix.im.begin());

@@ -26,6 +26,19 @@ void unitWavelength(AnalysisFixture& fx) {
     setAnalysisFrequency(*fx.model, kFrequencyMid);
 }
 
+TEST(FastLog, AgreesWithTheLibraryToTheLastBits) {
+    double worst = 0.0;
+    for (double x = 1e-300; x < 1e300; x *= 1.0137) {
+        worst =
+            std::max(worst, std::fabs(fast::log(x) - std::log(x)) / std::max(1.0, std::fabs(std::log(x))));
+    }
+    for (double x = 0.5; x <= 2.0; x += 1e-4)
+        worst = std::max(worst, std::fabs(fast::log(x) - std::log(x)));
+    EXPECT_TRUE(worst <= 4e-16) << worst;
+    EXPECT_EQ(fast::log(1.0), 0.0);
+    EXPECT_TRUE(std::isinf(fast::log(0.0)) && fast::log(0.0) < 0.0);
+}
+
 TEST(FastSinCos, AgreesWithTheLibraryOverTheSolversRange) {
     double worst = 0.0;
     for (double x = -2000.0; x <= 2000.0; x += 0.0137) {
@@ -147,6 +160,7 @@ TEST(Calibration, ConductorLossRaisesResistanceAndLowersReactance) {
 
 struct Reference {
     std::vector<std::vector<cd>> z;
+    std::vector<std::vector<cd>> assembled; // z before the phasing line, upper triangle
     std::vector<cd> current;
     double r = 0.0, x = 0.0;
 };
@@ -207,6 +221,7 @@ Reference referenceSolve(Model& app, int frequencyIndex) {
                 at(i, j) += sign * cd(m.resistance, nearSpacingCorrection(app, m.reactance, dist));
             }
     }
+    ref.assembled = ref.z;
     std::vector<cd> v(static_cast<std::size_t>(n));
     double sec = 0.0, c = 0.0, z0s = 0.0;
     if (d.dualDriven) {
@@ -273,6 +288,18 @@ TEST(SolveCurrents, MatchesDenseReference) {
             SCOPED_TRACE(f);
             const Reference ref = referenceSolve(*fx.model, f);
             solveCurrents(*fx.model, f);
+            // The assembled matrix, before the factorisation, entry by entry.
+            const SolverCacheSlot& slot = fx.state().cache.slot[static_cast<std::size_t>(f)];
+            double maxZ = 0.0, errZ = 0.0;
+            for (int i = 1; i <= c.elements; ++i)
+                for (int j = i; j <= c.elements; ++j) {
+                    const auto p = static_cast<std::size_t>(packedIndex(i, j, c.elements));
+                    const cd want =
+                        ref.assembled[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+                    maxZ = std::max(maxZ, std::abs(want));
+                    errZ = std::max(errZ, std::abs(cd(slot.matrix.re[p], slot.matrix.im[p]) - want));
+                }
+            EXPECT_TRUE(errZ <= 1e-10 * maxZ) << errZ << " of " << maxZ;
             double maxI = 0.0, err = 0.0;
             for (int e = 1; e <= c.elements; ++e) {
                 const cd got(fx.state().currents.re[static_cast<std::size_t>(e)],
