@@ -77,8 +77,22 @@ void directionPowers(AnalysisState& s, const FarFieldTerms& t, int firstSlot, co
         }
         if ((pc.filled[ue] & need) != need) {
             const double ps = t.phaseScale[e];
-            for (int d = 0; d < count; ++d)
+            // A whole pattern: the directions beyond 90 degrees mirror those
+            // before it (cos(180 - a) = -cos a, and sinCos is exactly odd in
+            // its argument), so half the factors give the other half, bit
+            // for bit.
+            const int direct = firstSlot <= 17 ? std::min(count, 19 - firstSlot) : count;
+            for (int d = 0; d < direct; ++d)
                 fast::sinCos(ps * cosD[d], sinPsi[d], cosPsi[d]);
+            for (int d = direct; d < count; ++d) {
+                const int mirror = kDirections - 1 - (firstSlot + d) - firstSlot; // index of slot 36 - s
+                if (mirror >= 0 && cosD[mirror] == -cosD[d]) {
+                    sinPsi[d] = -sinPsi[mirror];
+                    cosPsi[d] = cosPsi[mirror];
+                } else {
+                    fast::sinCos(ps * cosD[d], sinPsi[d], cosPsi[d]);
+                }
+            }
             pc.filled[ue] |= need;
         }
         const double a = t.a[e];
