@@ -13,6 +13,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -94,19 +96,32 @@ TEST(OptimiseTool, ShortenedElementsStayReadable) {
 // The same optimisation of the largest example, run again and on pools of
 // several sizes, writes the same file byte for byte and counts the same
 // analyses: nothing of the machine (its speed, its cores, the order in which
-// the workers finish) reaches the result.
+// the workers finish, which variants of its maths functions the C library
+// picks for the processor) reaches the result.
 TEST(OptimiseTool, EveryRunAndEveryPoolSizeWritesTheSameFile) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+    } runs[] = {
+        {"one thread", {{"QV_THREADS", "1"}}},
+        {"three threads", {{"QV_THREADS", "3"}}},
+        {"eight threads", {{"QV_THREADS", "8"}}},
+        {"the machine's cores", {{"QV_THREADS", ""}}},
+        {"the C library's plain x86-64 functions",
+         {{"QV_THREADS", "2"}, {"GLIBC_TUNABLES", "glibc.cpu.hwcaps=-AVX2,-FMA,-AVX512F"}}},
+    };
     test::ScratchDir dir;
     std::string firstFile;
     std::string firstJson;
-    for (const char* threads : {"1", "3", "8", ""}) {
-        SCOPED_TRACE(*threads ? threads : "the machine's cores");
-        const std::string out = std::string("OUT") + threads + ".YAG";
-        const test::RunResult run = test::runQv({"--optimise", example("20EL70CM.YAG"), "-o", out, "--json"},
-                                                dir.path(), {{"QV_THREADS", threads}});
-        ASSERT_EQ(run.status, 0) << run.err;
+    int n = 0;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string out = "OUT" + std::to_string(++n) + ".YAG";
+        const test::RunResult result =
+            test::runQv({"--optimise", example("20EL70CM.YAG"), "-o", out, "--json"}, dir.path(), run.env);
+        ASSERT_EQ(result.status, 0) << result.err;
         // Everything but the time taken.
-        const std::string json = run.out.substr(0, run.out.find(", \"seconds\""));
+        const std::string json = result.out.substr(0, result.out.find(", \"seconds\""));
         const std::string file = dir.read(out);
         ASSERT_FALSE(file.empty());
         if (firstFile.empty()) {
