@@ -1,7 +1,7 @@
 // The Frequencies dialog's rules, the display units and re-tapering.
 
-#include "design/units.h"
 #include "design/frequencies.h"
+#include "design/units.h"
 
 #include "base/errors.h"
 #include "design/element_edits.h"
@@ -19,7 +19,6 @@ std::size_t at(int index) {
 }
 
 } // namespace
-
 
 FrequencyOutcome applyFrequencies(Design& d, UnitSystem& units, float low, float mid, float high,
                                   bool bandModeAtOpen, WholeBandOptimisation wholeBand) {

@@ -3,14 +3,14 @@
 // a set of design frequencies; the display units; re-tapering under a new
 // taper method.
 
-#include "design/taper.h"
 #include "design/design.h"
 #include "design/edit_result.h"
+#include "design/taper.h"
 
 #include <array>
-#include <type_traits>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace qv {
 

@@ -1,9 +1,9 @@
 // The Frequencies dialog's rules, the Options items and their consequences,
 // the choice-list keys and the display units.
 
-#include "design/units.h"
 #include "design/element_edits.h"
 #include "design/frequencies.h"
+#include "design/units.h"
 #include "edit_fixture.h"
 
 #include <gtest/gtest.h>
