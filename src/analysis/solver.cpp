@@ -414,18 +414,37 @@ inline void pivotRow(double* re, double* im, int i, int n, double* invRe, double
     }
 }
 
-// Z = U^T U in place on packed rows, then U^T y = v and U x = y.  The
-// right-hand side arrives in rhs and leaves as the solution.  The
-// factorisation is the right-looking form: once row i of U is known, every
-// later row r subtracts U(i,r) times it.  Pivots are taken in pairs so the
-// trailing rows are updated by two factor rows in one pass.
-void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, int n) {
-    double* re = m.re.data();
-    double* im = m.im.data();
-    double invRe[kMaxElements + 1];
-    double invIm[kMaxElements + 1];
-    int q = 1;
+// The kept stages: before pivot q for q = 5, 9, 13, ...
+inline bool isStage(int q) {
+    return q >= 1 + kStageStride && (q - 1) % kStageStride == 0;
+}
+// Entries of the trailing triangle rows q..n.
+inline int tailSize(int q, int n) {
+    return packedIndex(n, n, n) - packedIndex(q, q, n) + 1;
+}
+
+// The right-looking factorisation Z = U^T U in place on packed rows, from the
+// pair of pivots at row first on (rows before it already hold U and their
+// inverse pivots are in inv).  Once row i of U is known, every later row r
+// subtracts U(i,r) times it; pivots are taken in pairs so the trailing rows
+// are updated by two factor rows in one pass.  With record, the trailing
+// triangle is kept at every stage row.
+void factorFrom(double* re, double* im, int n, int first, double* invRe, double* invIm,
+                FactorStages* record) {
+    int offset = 0;
+    for (int q = 1 + kStageStride; q < first; q += kStageStride)
+        offset += tailSize(q, n);
+    const auto keepStage = [&](int q) {
+        if (!record || !isStage(q)) return;
+        const int from = packedIndex(q, q, n);
+        const int size = tailSize(q, n);
+        std::copy_n(re + from, size, record->stageRe.data() + offset);
+        std::copy_n(im + from, size, record->stageIm.data() + offset);
+        offset += size;
+    };
+    int q = first;
     for (; q + 1 <= n; q += 2) {
+        keepStage(q);
         pivotRow(re, im, q, n, invRe, invIm);
         const int pi = packedIndex(q, q, n);
         const double* uRe = re + pi; // row q, entry 0 = column q
@@ -442,7 +461,16 @@ void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, i
                                   n - r + 1);
         }
     }
-    if (q == n) pivotRow(re, im, q, n, invRe, invIm);
+    if (q == n) {
+        keepStage(q);
+        pivotRow(re, im, q, n, invRe, invIm);
+    }
+}
+
+// U^T y = v, then U x = y; the right-hand side arrives in rhs and leaves as
+// the solution.
+void substitute(const double* re, const double* im, int n, const double* invRe, const double* invIm,
+                double* rhsRe, double* rhsIm) {
     // Forward substitution U^T y = v, column by column of U^T (row by row of U).
     for (int i = 1; i <= n; ++i) {
         const double vr = rhsRe[i], vi = rhsIm[i];
@@ -471,6 +499,161 @@ void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, i
         rhsRe[i] = sr * invRe[i] - si * invIm[i];
         rhsIm[i] = sr * invIm[i] + si * invRe[i];
     }
+}
+
+// Z = U^T U in place, then the solution of Z x = v in rhs.
+void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, int n) {
+    double invRe[kMaxElements + 1];
+    double invIm[kMaxElements + 1];
+    factorFrom(m.re.data(), m.im.data(), n, 1, invRe, invIm, nullptr);
+    substitute(m.re.data(), m.im.data(), n, invRe, invIm, rhsRe, rhsIm);
+}
+
+// The factorisation of a matrix that differs from the one from factorised
+// (same order) only in the rows and columns of the elements marked in
+// changed, restarted at the last kept stage before the first of them.  For
+// the pivots before that stage, the entries of the changed rows and columns
+// go through exactly the operations factorFrom gives them (pivot scaling,
+// the single and the paired row updates, in the same order and grouping);
+// every other entry of those rows, and of the trailing triangle, is the kept
+// one.  The result has the bits of a factorisation from the start.  Returns
+// the row it restarted at (1: from the start).
+int restartFactor(double* re, double* im, int n, const std::uint8_t* changed, const FactorStages& from,
+                  double* invRe, double* invIm) {
+    int firstChanged = n + 1;
+    for (int e = 1; e <= n; ++e)
+        if (changed[e]) {
+            firstChanged = e;
+            break;
+        }
+    int start = 1;
+    for (int q = ((std::min(firstChanged, n) - 1) / kStageStride) * kStageStride + 1; q > 1;
+         q -= kStageStride)
+        if (q >= from.validFrom) {
+            start = q;
+            break;
+        }
+    if (start == 1) return 1;
+    int list[kMaxElements + 1];
+    int count = 0;
+    for (int e = firstChanged; e <= n; ++e)
+        if (changed[e]) list[count++] = e;
+    const double* oRe = from.factor.re.data();
+    const double* oIm = from.factor.im.data();
+    for (int q = 1; q + 1 < start; q += 2) {
+        // Pivot row q: U(q, c) = T(q, c) / U(q, q).
+        const double ir = from.inverseRe[static_cast<std::size_t>(q)];
+        const double ii = from.inverseIm[static_cast<std::size_t>(q)];
+        for (int k = 0; k < count; ++k) {
+            const int p = packedIndex(q, list[k], n);
+            const double a = re[p], b = im[p];
+            re[p] = a * ir - b * ii;
+            im[p] = a * ii + b * ir;
+        }
+        // Row q + 1 less U(q, q + 1) times row q, then its pivot scaling.
+        const int pu = packedIndex(q, q + 1, n);
+        const double ur = oRe[pu], ui = oIm[pu];
+        const double jr = from.inverseRe[static_cast<std::size_t>(q + 1)];
+        const double ji = from.inverseIm[static_cast<std::size_t>(q + 1)];
+        for (int k = 0; k < count; ++k) {
+            const int ps = packedIndex(q, list[k], n);
+            const int pt = packedIndex(q + 1, list[k], n);
+            re[pt] -= ur * re[ps] - ui * im[ps];
+            im[pt] -= ur * im[ps] + ui * re[ps];
+            const double a = re[pt], b = im[pt];
+            re[pt] = a * jr - b * ji;
+            im[pt] = a * ji + b * jr;
+        }
+        // The trailing rows less U(q, r) row q and U(q + 1, r) row q + 1.
+        for (int r = q + 2; r <= n; ++r) {
+            const int pr = packedIndex(q, r, n);
+            const int pw = packedIndex(q + 1, r, n);
+            const auto update = [&](int j, double vr0, double vi0, double wr0, double wi0) {
+                const int pq = packedIndex(q, j, n);
+                const int pq1 = packedIndex(q + 1, j, n);
+                const bool fresh = changed[j] != 0;
+                const double sRe = fresh ? re[pq] : oRe[pq], sIm = fresh ? im[pq] : oIm[pq];
+                const double qRe = fresh ? re[pq1] : oRe[pq1], qIm = fresh ? im[pq1] : oIm[pq1];
+                const double dRe = (vr0 * sRe - vi0 * sIm) + (wr0 * qRe - wi0 * qIm);
+                const double dIm = (vr0 * sIm + vi0 * sRe) + (wr0 * qIm + wi0 * qRe);
+                const int pt = packedIndex(r, j, n);
+                re[pt] -= dRe;
+                im[pt] -= dIm;
+            };
+            if (changed[r]) {
+                const double vr0 = re[pr], vi0 = im[pr], wr0 = re[pw], wi0 = im[pw];
+                for (int j = r; j <= n; ++j)
+                    update(j, vr0, vi0, wr0, wi0);
+            } else {
+                const double vr0 = oRe[pr], vi0 = oIm[pr], wr0 = oRe[pw], wi0 = oIm[pw];
+                for (int k = 0; k < count; ++k)
+                    if (list[k] >= r) update(list[k], vr0, vi0, wr0, wi0);
+            }
+        }
+    }
+    // The rows before the stage from the kept factor, the unchanged part of
+    // the trailing triangle from the kept stage.
+    for (int i = 1; i < start; ++i) {
+        for (int j = i; j <= n; ++j) {
+            if (changed[j]) continue;
+            const int p = packedIndex(i, j, n);
+            re[p] = oRe[p];
+            im[p] = oIm[p];
+        }
+        invRe[i] = from.inverseRe[static_cast<std::size_t>(i)];
+        invIm[i] = from.inverseIm[static_cast<std::size_t>(i)];
+    }
+    int offset = 0;
+    for (int q = 1 + kStageStride; q < start; q += kStageStride)
+        offset += tailSize(q, n);
+    const int base = packedIndex(start, start, n);
+    for (int i = start; i <= n; ++i) {
+        if (changed[i]) continue;
+        for (int j = i; j <= n; ++j) {
+            if (changed[j]) continue;
+            const int p = packedIndex(i, j, n);
+            re[p] = from.stageRe[static_cast<std::size_t>(offset + p - base)];
+            im[p] = from.stageIm[static_cast<std::size_t>(offset + p - base)];
+        }
+    }
+    return start;
+}
+
+// The solve of the assembled matrix in m: restarted from from's stages where
+// they allow it (from, when given, holds a whole factorisation), the new
+// factorisation and its stages kept in record (which may be from itself)
+// unless record is null.
+void factorAndSolveKept(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, int n,
+                        const std::uint8_t* changed, const FactorStages* from, FactorStages* record,
+                        double phasingTerm) {
+    double* re = m.re.data();
+    double* im = m.im.data();
+    double invRe[kMaxElements + 1];
+    double invIm[kMaxElements + 1];
+    int start = 1;
+    if (from && from->elementCount == n) {
+        std::uint8_t marks[kMaxElements + 1];
+        std::copy_n(changed, n + 1, marks);
+        if (from->phasingTerm != phasingTerm && n >= 2) marks[2] = 1; // the phasing line sits on Z(2, 2)
+        start = restartFactor(re, im, n, marks, *from, invRe, invIm);
+    }
+    if (!record) {
+        factorFrom(re, im, n, start, invRe, invIm, nullptr);
+        substitute(re, im, n, invRe, invIm, rhsRe, rhsIm);
+        return;
+    }
+    record->valid = false; // until the factorisation is through
+    factorFrom(re, im, n, start, invRe, invIm, record);
+    const auto used = static_cast<std::size_t>(packedIndex(n, n, n) + 1);
+    std::copy_n(m.re.begin(), used, record->factor.re.begin());
+    std::copy_n(m.im.begin(), used, record->factor.im.begin());
+    std::copy_n(invRe + 1, n, record->inverseRe.begin() + 1);
+    std::copy_n(invIm + 1, n, record->inverseIm.begin() + 1);
+    record->elementCount = static_cast<std::int16_t>(n);
+    record->validFrom = static_cast<std::int16_t>(start);
+    record->phasingTerm = phasingTerm;
+    record->valid = true;
+    substitute(re, im, n, invRe, invIm, rhsRe, rhsIm);
 }
 
 } // namespace
@@ -520,6 +703,8 @@ void invalidateSolverCache(Model& model) {
         slot.filled = false;
     for (PhaseCacheSlot& phase : model.analysis.cache.phase)
         phase.wavenumber = -1.0;
+    for (FactorStages& stages : model.analysis.cache.stages)
+        stages.valid = false;
 }
 
 void solveCurrents(Model& model, int frequencyIndex) {
@@ -546,8 +731,15 @@ void solveCurrents(Model& model, int frequencyIndex) {
         imageSign = groundMode == GroundMode::Stacked ? 1.0 : -1.0;
     }
 
-    // Find what changed since this frequency's slot was filled.
+    // Find what changed since this frequency's slot was filled.  The kept
+    // factorisation belongs to the slot as it is now: until this solve is
+    // through it belongs to nothing.
     SolverCacheSlot& slot = s.cache.slot[static_cast<std::size_t>(frequencyIndex)];
+    FactorStages& own = s.cache.stages[static_cast<std::size_t>(frequencyIndex)];
+    const FactorStages* restart = s.cache.restartFrom[static_cast<std::size_t>(frequencyIndex)];
+    if (!restart) restart = own.valid ? &own : nullptr;
+    if (restart && !restart->valid) restart = nullptr;
+    own.valid = false;
     const auto calibration = model.options.calibration;
     const auto losses = model.options.conductorLosses;
     const bool sameSetting =
@@ -715,7 +907,11 @@ void solveCurrents(Model& model, int frequencyIndex) {
         vr[2] = 1.0;
     }
 
-    factorAndSolvePacked(work, vr, vi, n);
+    // The factorisation restarts from the last one of this frequency (or
+    // from the stages the pool's worker was pointed at) and is kept for the
+    // next, unless the worker was told nobody will restart from it.
+    factorAndSolveKept(work, vr, vi, n, changed.data(), restart, s.cache.keepStages ? &own : nullptr,
+                       z0s * sec);
 
     for (int p = 1; p <= last; ++p) {
         s.matrix.re[static_cast<std::size_t>(p)] = static_cast<float>(work.re[static_cast<std::size_t>(p)]);

@@ -1,10 +1,12 @@
 // The worker pool.  A batch is published by raising the generation number;
 // the helper threads spin on it for a while (batches of a search follow each
-// other within microseconds) and then sleep on it.  Jobs are handed out by
-// one shared counter, so a fast worker takes more of them; the calling
-// thread takes jobs too and polls between them.  The batch ends when every
-// helper has said it is done with it, so no helper can still be reading the
-// batch when the next one is published.
+// other within microseconds) and then sleep on it.  Jobs are handed out from
+// one ticket that holds the batch's generation, its job count and the next
+// job, so a fast worker takes more of them and a helper that wakes late can
+// never take a job of another batch.  The calling thread takes jobs too and
+// polls between them.  The batch ends when all its jobs are done; a helper
+// that got none is not waited for (on a busy machine it may not run for a
+// while).
 
 #include "analysis/worker_pool.h"
 
@@ -59,24 +61,48 @@ void WorkerPool::load(const Model& base) {
     }
 }
 
-void WorkerPool::runJobs(int worker) {
-    Model& model = *m_models[static_cast<std::size_t>(worker)];
+namespace {
+
+constexpr std::uint64_t ticket(std::uint32_t generation, std::uint32_t count, std::uint32_t next) {
+    return (std::uint64_t{generation} << 32) | (std::uint64_t{count} << 16) | next;
+}
+constexpr std::uint32_t ticketGeneration(std::uint64_t t) {
+    return static_cast<std::uint32_t>(t >> 32);
+}
+constexpr int ticketCount(std::uint64_t t) {
+    return static_cast<int>((t >> 16) & 0xffff);
+}
+constexpr int ticketNext(std::uint64_t t) {
+    return static_cast<int>(t & 0xffff);
+}
+
+} // namespace
+
+int WorkerPool::claimJob(std::uint32_t generation) {
+    std::uint64_t t = m_ticket.load(std::memory_order_acquire);
     for (;;) {
-        const int index = m_nextJob.fetch_add(1, std::memory_order_relaxed);
-        if (index >= m_count) return;
-        if (m_dropRest.load(std::memory_order_relaxed)) continue;
-        try {
-            (*m_job)(index, model);
-        } catch (...) {
-            m_errors[static_cast<std::size_t>(index)] = std::current_exception();
-        }
+        if (ticketGeneration(t) != generation || ticketNext(t) >= ticketCount(t)) return -1;
+        if (m_ticket.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return ticketNext(t);
     }
 }
 
+void WorkerPool::runJob(int index, Model& model) {
+    if (!m_dropRest.load(std::memory_order_relaxed)) {
+        try {
+            (*m_job)(m_firstJob + index, model);
+        } catch (...) {
+            m_errors[static_cast<std::size_t>(m_firstJob + index)] = std::current_exception();
+        }
+    }
+    m_jobsDone.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void WorkerPool::workerLoop(int worker) {
-    unsigned seen = 0;
+    Model& model = *m_models[static_cast<std::size_t>(worker)];
+    std::uint32_t seen = 0;
     for (;;) {
-        unsigned now = m_generation.load(std::memory_order_acquire);
+        std::uint32_t now = m_generation.load(std::memory_order_acquire);
         for (int spins = 0; now == seen; now = m_generation.load(std::memory_order_acquire)) {
             if (spins < kSpinsBeforeSleep) {
                 ++spins;
@@ -87,8 +113,8 @@ void WorkerPool::workerLoop(int worker) {
         }
         seen = now;
         if (m_quit.load(std::memory_order_acquire)) return;
-        runJobs(worker);
-        m_busyHelpers.fetch_sub(1, std::memory_order_acq_rel);
+        for (int index = claimJob(seen); index >= 0; index = claimJob(seen))
+            runJob(index, model);
     }
 }
 
@@ -105,38 +131,32 @@ bool WorkerPool::run(int count, FunctionRef<void(int, Model&)> job, FunctionRef<
     start();
     if (m_errors.size() < static_cast<std::size_t>(count)) m_errors.resize(static_cast<std::size_t>(count));
     m_job = &job;
-    m_count = count;
-    m_nextJob.store(0, std::memory_order_relaxed);
     m_dropRest.store(false, std::memory_order_relaxed);
-    m_busyHelpers.store(static_cast<int>(m_threads.size()), std::memory_order_relaxed);
-    if (!m_threads.empty()) {
-        m_generation.fetch_add(1, std::memory_order_acq_rel);
-        m_generation.notify_all();
-    }
-
-    // The calling thread works through the jobs too, polling after each.
     bool stopped = false;
     Model& own = *m_models[0];
-    for (;;) {
-        const int index = m_nextJob.fetch_add(1, std::memory_order_relaxed);
-        if (index >= m_count) break;
-        if (stopped) continue;
-        try {
-            job(index, own);
-        } catch (...) {
-            m_errors[static_cast<std::size_t>(index)] = std::current_exception();
+    // Batches of at most 65535 jobs (what a ticket can count).
+    for (m_firstJob = 0; m_firstJob < count && !stopped; m_firstJob += 0xffff) {
+        const int part = std::min(count - m_firstJob, 0xffff);
+        m_jobsDone.store(0, std::memory_order_relaxed);
+        const std::uint32_t generation = m_generation.load(std::memory_order_relaxed) + 1;
+        m_ticket.store(ticket(generation, static_cast<std::uint32_t>(part), 0), std::memory_order_release);
+        m_generation.store(generation, std::memory_order_release);
+        if (!m_threads.empty()) m_generation.notify_all();
+        // The calling thread works through the jobs too, polling after each.
+        for (int index = claimJob(generation); index >= 0; index = claimJob(generation)) {
+            runJob(index, own);
+            if (!stopped && poll()) {
+                stopped = true;
+                m_dropRest.store(true, std::memory_order_relaxed);
+            }
         }
-        if (poll()) {
-            stopped = true;
-            m_dropRest.store(true, std::memory_order_relaxed);
+        while (m_jobsDone.load(std::memory_order_acquire) < part) {
+            if (!stopped && poll()) {
+                stopped = true;
+                m_dropRest.store(true, std::memory_order_relaxed);
+            }
+            cpuRelax();
         }
-    }
-    while (m_busyHelpers.load(std::memory_order_acquire) > 0) {
-        if (!stopped && poll()) {
-            stopped = true;
-            m_dropRest.store(true, std::memory_order_relaxed);
-        }
-        cpuRelax();
     }
     if (!stopped && poll()) stopped = true; // the checks of the last jobs
     m_job = nullptr;

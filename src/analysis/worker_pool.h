@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -73,7 +74,8 @@ class WorkerPool {
   private:
     void start(); // the workers' Models and threads, at the first use
     void workerLoop(int worker);
-    void runJobs(int worker);
+    int claimJob(std::uint32_t generation); // -1 when the batch has no job left
+    void runJob(int index, Model& model);
 
     int m_size = 1;
     std::vector<std::unique_ptr<Model>> m_models;
@@ -82,11 +84,11 @@ class WorkerPool {
 
     // The running batch, published by m_generation.
     FunctionRef<void(int, Model&)>* m_job = nullptr;
-    int m_count = 0;
-    std::atomic<int> m_nextJob{0};
+    int m_firstJob = 0;                     // of the caller's jobs, the first of this batch
+    std::atomic<std::uint64_t> m_ticket{0}; // generation, job count, next job
+    std::atomic<int> m_jobsDone{0};
     std::atomic<bool> m_dropRest{false};
-    std::atomic<int> m_busyHelpers{0};
-    std::atomic<unsigned> m_generation{0};
+    std::atomic<std::uint32_t> m_generation{0};
     std::atomic<bool> m_quit{false};
 };
 

@@ -52,6 +52,30 @@ void copySlot(SolverCacheSlot& to, const SolverCacheSlot& from, int n) {
     std::copy_n(from.matrix.im.begin(), packed, to.matrix.im.begin());
 }
 
+// The used part of a kept factorisation for n elements.
+void copyStages(FactorStages& to, const FactorStages& from, int n) {
+    to.valid = from.valid;
+    if (!from.valid) return;
+    to.elementCount = from.elementCount;
+    to.validFrom = from.validFrom;
+    to.phasingTerm = from.phasingTerm;
+    const auto packed = static_cast<std::size_t>(packedIndex(n, n, n) + 1);
+    std::copy_n(from.factor.re.begin(), packed, to.factor.re.begin());
+    std::copy_n(from.factor.im.begin(), packed, to.factor.im.begin());
+    const auto elements = static_cast<std::size_t>(n + 1);
+    std::copy_n(from.inverseRe.begin(), elements, to.inverseRe.begin());
+    std::copy_n(from.inverseIm.begin(), elements, to.inverseIm.begin());
+    std::size_t stages = 0;
+    for (int q = 1 + kStageStride; q <= n; q += kStageStride)
+        stages += static_cast<std::size_t>(packedIndex(n, n, n) - packedIndex(q, q, n) + 1);
+    std::copy_n(from.stageRe.begin(), stages, to.stageRe.begin());
+    std::copy_n(from.stageIm.begin(), stages, to.stageIm.begin());
+}
+
+// The best design's solver terms and factorisation at one frequency, from
+// the model that analysed it last.
+void keepAsBase(PoolSearch& ps, const Model& from, int frequency, int n);
+
 enum class ProbeKind { Length, Position, PairedPosition, PhasingLine };
 
 struct ProbeJob {
@@ -71,7 +95,7 @@ struct FrequencyResult {
     float powerReference = 0.0f;
     double wavelength = 0.0, wavenumber = 0.0, gainScale = 0.0, effectiveWavenumber = 0.0;
     AnalysisMode mode = AnalysisMode::FrontToBack;
-    SolverCacheSlot slot;
+    const Model* worker = nullptr; // the worker that analysed it, whose cache holds its terms
 };
 
 } // namespace
@@ -90,7 +114,8 @@ struct PoolSearch {
     double meritValue = 0.0;
     double referenceMerit = 0.0;
     float meritChange = 0.0f;
-    std::array<SolverCacheSlot, 5> base{}; // the best design's terms per frequency index
+    std::array<SolverCacheSlot, 5> base{};    // the best design's terms per frequency index
+    std::array<FactorStages, 5> baseStages{}; // and its factorisations
 
     std::vector<ProbeJob> probes;
     std::vector<float> gradients;
@@ -129,9 +154,16 @@ void takeBatchInput(PoolSearch& ps, const Model& model) {
     ps.meritChange = model.meritChange;
 }
 
+void keepAsBase(PoolSearch& ps, const Model& from, int frequency, int n) {
+    const auto f = static_cast<std::size_t>(frequency);
+    copySlot(ps.base[f], from.analysis.cache.slot[f], n);
+    copyStages(ps.baseStages[f], from.analysis.cache.stages[f], n);
+}
+
 // A worker's Model made the batch's starting state for a job at the given
-// frequency indexes.
-void startJob(const PoolSearch& ps, Model& w, const int* frequencies, int frequencyCount) {
+// frequency indexes: its solver terms a copy of the best design's, its
+// factorisation restarting from the best design's (kept only when asked).
+void startJob(PoolSearch& ps, Model& w, const int* frequencies, int frequencyCount, bool keepFactorisation) {
     const int n = ps.elementCount;
     for (int e = 1; e <= n; ++e) {
         const auto i = static_cast<std::size_t>(e);
@@ -147,7 +179,9 @@ void startJob(const PoolSearch& ps, Model& w, const int* frequencies, int freque
     for (int k = 0; k < frequencyCount; ++k) {
         const auto f = static_cast<std::size_t>(frequencies[k]);
         copySlot(w.analysis.cache.slot[f], ps.base[f], n);
+        w.analysis.cache.restartFrom[f] = &ps.baseStages[f];
     }
+    w.analysis.cache.keepStages = keepFactorisation;
 }
 
 // The frequency indexes a trial analyses, in the serial trial's order.
@@ -246,8 +280,7 @@ PoolSearchPtr startPoolSearch(Model& model) {
     try {
         for (int k = 0; k < count; ++k) {
             solveCurrents(w, frequencies[k]);
-            const auto f = static_cast<std::size_t>(frequencies[k]);
-            copySlot(ps->base[f], w.analysis.cache.slot[f], model.design.elementCount);
+            keepAsBase(*ps, w, frequencies[k], model.design.elementCount);
         }
     } catch (const QvError&) {
         // Left to the search's own analyses, which report it as the serial search does.
@@ -286,7 +319,7 @@ bool estimateGradientOnPool(Model& model, SearchState& st, PoolSearch& ps) {
     takeBatchInput(ps, model);
     ps.probeBatch = true;
     auto job = [&](int index, Model& w) {
-        startJob(ps, w, frequencies, perProbe);
+        startJob(ps, w, frequencies, perProbe, false);
         const ProbeJob& p = ps.probes[static_cast<std::size_t>(index)];
         Design& d = w.design;
         switch (p.kind) {
@@ -351,7 +384,7 @@ bool analyseTrialOnPool(Model& model, PoolSearch& ps) {
     const int n = model.design.elementCount;
     auto job = [&](int index, Model& w) {
         const int f = frequencies[index];
-        startJob(ps, w, &frequencies[index], 1);
+        startJob(ps, w, &frequencies[index], 1, true);
         analyseForOptimiser(w, f);
         FrequencyResult& out = ps.trial[static_cast<std::size_t>(index)];
         const AnalysisState& a = w.analysis;
@@ -373,7 +406,7 @@ bool analyseTrialOnPool(Model& model, PoolSearch& ps) {
             out.effectiveWavenumber = a.effectiveWavenumber;
             out.mode = a.mode;
         }
-        copySlot(out.slot, a.cache.slot[static_cast<std::size_t>(f)], n);
+        out.worker = &w;
     };
     if (runBatch(model, ps, count, 1, job)) {
         model.design.analysisCount += static_cast<std::int32_t>(ps.stopCheck - 1);
@@ -420,16 +453,14 @@ void poolBestDesignSaved(Model& model, PoolSearch& ps, BestFrom from) {
             int frequencies[4];
             const int count = trialFrequencyList(model, frequencies);
             for (int k = 0; k < count; ++k)
-                copySlot(ps.base[static_cast<std::size_t>(frequencies[k])],
-                         ps.trial[static_cast<std::size_t>(k)].slot, n);
+                keepAsBase(ps, *ps.trial[static_cast<std::size_t>(k)].worker, frequencies[k], n);
         } else {
-            // Analysed on the calling thread.
-            copySlot(ps.base[kFrequencyMid], model.analysis.cache.slot[kFrequencyMid], n);
+            keepAsBase(ps, model, kFrequencyMid, n); // analysed on the calling thread
         }
         break;
     case BestFrom::MatchRetuned:
         // The geometry stays; the match frequency's terms are the calling thread's.
-        copySlot(ps.base[kFrequencyMatch], model.analysis.cache.slot[kFrequencyMatch], n);
+        keepAsBase(ps, model, kFrequencyMatch, n);
         break;
     }
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -170,10 +171,13 @@ TEST(WorkerPool, AStopDropsTheJobsNotStartedAndAFaultReachesTheCaller) {
     pool.load(*base);
     std::atomic<int> ran{0};
     int polls = 0;
-    auto count = [&](int, Model&) { ran.fetch_add(1); };
+    auto count = [&](int, Model&) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ran.fetch_add(1);
+    };
     auto stopAtOnce = [&] { return ++polls >= 1; };
     EXPECT_TRUE(pool.run(1000, count, stopAtOnce));
-    EXPECT_TRUE(ran.load() < 1000);
+    EXPECT_TRUE(ran.load() < 500) << ran.load(); // the jobs begun before the stop, not all
 
     auto faulty = [](int index, Model&) {
         if (index == 7 || index == 30)
