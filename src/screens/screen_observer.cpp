@@ -15,6 +15,7 @@
 #include "ui/keys.h"
 #include "ui/popup.h"
 
+#include <memory>
 #include <string>
 
 namespace qv {
@@ -29,11 +30,11 @@ constexpr int kCounterColour = 11;
 // screen shows, and how often, never changes the search.  The display's own
 // analyses are neither counted nor key-checked.
 template <class Draw> void drawKeepingEngineState(App& app, Draw draw) {
-    const Model kept = app;
+    const auto kept = std::make_unique<Model>(static_cast<const Model&>(app)); // large: not on the stack
     app.observer = &nullObserver();
     app.analysis.search = SearchActivity::None;
     draw();
-    static_cast<Model&>(app) = kept;
+    static_cast<Model&>(app) = *kept;
 }
 
 } // namespace
