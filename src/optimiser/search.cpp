@@ -25,6 +25,11 @@
 // also hears of every new best design and of every probe, so that the screen
 // can show the best design now and then; what it does there never changes
 // the search.
+//
+// With a worker pool in the model (search_pool.cpp) the probes of an
+// estimate and the frequencies of a whole-band trial run as jobs on the
+// pool; the key checks, the observer and everything else stay on the calling
+// thread, and the search takes the same steps to the same bits.
 
 #include "optimiser/search.h"
 
