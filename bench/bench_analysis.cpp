@@ -5,6 +5,8 @@
 // "Step" changes every element, as a trial step does, so nothing of the
 // previous analysis can be reused.
 
+#include "bench_yagi.h"
+
 #include "analysis/analysis.h"
 #include "analysis/model.h"
 #include "design/design_file.h"
@@ -21,48 +23,12 @@ namespace {
 
 using namespace qv;
 
-struct Bench {
-    std::unique_ptr<Model> app = std::make_unique<Model>();
-
-    Bench(int n, bool ground) {
-        const double mhz = 144.0;
-        const double lambda = 299.8 / mhz;
-        Design& d = app->design;
-        d.elementCount = static_cast<std::int16_t>(n);
-        double pos = 0.0;
-        for (int e = 1; e <= n; ++e) {
-            double h;
-            if (e == 1)
-                h = 0.253;
-            else if (e == 2)
-                h = 0.240;
-            else
-                h = 0.232 - 0.010 * std::min(1.0, (e - 3) / 8.0) - 0.0004 * (e - 3);
-            Element& el = d.elements[static_cast<std::size_t>(e)];
-            el.position = static_cast<float>(pos * lambda);
-            el.halfLength = static_cast<float>(h * lambda);
-            el.radius = static_cast<float>(0.002 * lambda);
-            el.taper.sectionCount = 1;
-            el.taper.diameter[1] = 2.0f * el.radius;
-            el.taper.length[1] = el.halfLength;
-            pos += e == 1 ? 0.12 : (e == 2 ? 0.10 : std::min(0.32, 0.14 + 0.02 * (e - 2)));
-        }
-        d.band = {143.0f, 144.0f, 145.0f, 144.0f, false};
-        if (ground) d.ground = {GroundMode::Height, static_cast<float>(1.5 * lambda)};
-        app->options.calibration = Calibration::Nec;
-        app->options.conductorLosses = ConductorLosses::Yes;
-        app->tradeoffs.frontToBackShare = 0.3333f;
-        app->tradeoffs.fbRegion = 18;
-        prepareAnalysis(*app);
-    }
-};
-
 enum class Change { Probe, Step };
 
 void runAnalysis(benchmark::State& state, bool full, Change change) {
     const int n = static_cast<int>(state.range(0));
-    Bench b(n, state.range(1) != 0);
-    Model& app = *b.app;
+    std::unique_ptr<Model> owner = benchYagi(n, state.range(1) != 0);
+    Model& app = *owner;
     int probed = 1;
     float sign = 1.0f;
     for (auto _ : state) {

@@ -1,11 +1,14 @@
 // Whole optimisations, run to convergence as the Optimize command runs them:
-// a 3-element design at one frequency, and a 6-element and a 12-element
-// design optimised over the whole band.  Each run starts again from the
-// design as loaded; the counters give the analyses and trial steps per run.
+// a 3-element design at one frequency, a 6-element and a 12-element design
+// optimised over the whole band, and the largest example (20 elements, whole
+// band) on worker pools of 1, 2, 4 and 8 threads.  Each run starts again from
+// the design as loaded; the counters give the analyses and trial steps per
+// run and the analyses per second.
 
 #include "analysis/analysis.h"
 #include "analysis/model.h"
 #include "analysis/snapshot.h"
+#include "analysis/worker_pool.h"
 #include "cli/report.h"
 #include "design/design_file.h"
 #include "design/fixed_marks.h"
@@ -64,8 +67,10 @@ struct OptimiseBench {
     }
 };
 
-void runOptimisation(benchmark::State& state, const Case& c) {
+void runOptimisation(benchmark::State& state, const Case& c, int threads = 1) {
     OptimiseBench bench(c);
+    WorkerPool pool(threads);
+    if (threads > 1) bench.app->pool = &pool;
     double analyses = 0.0;
     double trials = 0.0;
     double meritGain = 0.0;
@@ -85,6 +90,7 @@ void runOptimisation(benchmark::State& state, const Case& c) {
     state.counters["analyses"] = benchmark::Counter(analyses, benchmark::Counter::kAvgIterations);
     state.counters["trials"] = benchmark::Counter(trials, benchmark::Counter::kAvgIterations);
     state.counters["merit_gain"] = benchmark::Counter(meritGain, benchmark::Counter::kAvgIterations);
+    state.counters["analyses/s"] = benchmark::Counter(analyses, benchmark::Counter::kIsRate);
 }
 
 void BM_Optimise3ElementSingleFrequency(benchmark::State& state) {
@@ -97,9 +103,22 @@ void BM_Optimise12ElementWholeBand(benchmark::State& state) {
     runOptimisation(state, {"12EL70CM.YAG", Shape::WholeBand, 430.1f, 434.1f});
 }
 
+void BM_Optimise20ElementWholeBand(benchmark::State& state) {
+    runOptimisation(state, {"20EL70CM.YAG", Shape::WholeBand}, static_cast<int>(state.range(0)));
+}
+
 BENCHMARK(BM_Optimise3ElementSingleFrequency)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Optimise6ElementWholeBand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Optimise12ElementWholeBand)->Unit(benchmark::kMillisecond);
+// Wall time: the pool's threads work while the timed thread waits for them.
+BENCHMARK(BM_Optimise20ElementWholeBand)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -102,8 +102,8 @@ enum class SearchActivity : std::int16_t { None, Optimising, MatchAdjusting };
 // loss resistance are unchanged since the slot was filled keeps its self term
 // and its mutual and image terms with other unchanged elements, so an
 // optimiser probe that moves one element recomputes one row and column of the
-// matrix instead of all of it.  The terms are kept in double precision; the
-// factorisation works on a double copy.
+// matrix instead of all of it; one that only moved keeps its self term too.  The terms are kept in double
+// precision; the factorisation works on a double copy.
 struct PackedMatrixDouble {
     std::array<double, kPackedSize> re{};
     std::array<double, kPackedSize> im{};
@@ -125,6 +125,8 @@ struct SolverCacheSlot {
     std::array<double, kMaxElements + 1> cosKh{};
     std::array<double, kMaxElements + 1> sinHalfKh{}; // sin(k h / 2)
     std::array<double, kMaxElements + 1> inverseSinKh{};
+    std::array<double, kMaxElements + 1> necPowerR{}; // NEC self calibration: 0.2 t^0.25 of the radius
+    std::array<double, kMaxElements + 1> necPowerX{}; // and 8.8 t^0.7
     ElementFactors factors;
     PackedMatrixDouble matrix; // assembled and calibrated, before the phasing line
 };
@@ -144,13 +146,43 @@ struct PhaseCacheSlot {
     std::array<double, kPhaseSlots*(kMaxElements + 1)> sinPsi{};
 };
 
+// The last factorisation of one slot's matrix, kept so that the next matrix,
+// which differs only in the rows and columns of the elements that changed,
+// restarts from the stage before the first of them instead of from the
+// beginning (an optimiser probe on element e redoes only the trailing part
+// from about e on).  The restart repeats, for the changed entries alone, the
+// very operations of the full factorisation, so its result has the same
+// bits.  A stage is the trailing triangle (rows q..n) before pivot q, kept
+// for q = 5, 9, 13, ... (every second pair of pivots).
+inline constexpr int kStageStride = 4;
+inline constexpr int kStageCapacity = 4744; // the trailing triangles of every kept stage for 50 elements
+
+struct FactorStages {
+    bool valid = false;
+    std::int16_t elementCount = 0;
+    std::int16_t validFrom = 1; // the stages from this row on belong to the factor below
+    double phasingTerm = 0.0;   // what the phasing line added to Z(2, 2)
+    PackedMatrixDouble factor;  // U
+    std::array<double, kMaxElements + 1> inverseRe{}; // 1 / U(i, i)
+    std::array<double, kMaxElements + 1> inverseIm{};
+    std::array<double, kStageCapacity> stageRe{};
+    std::array<double, kStageCapacity> stageIm{};
+};
+
 struct SolverCache {
     std::array<PhaseCacheSlot, 5> phase{};
     std::array<SolverCacheSlot, 5> slot{};
+    std::array<FactorStages, 5> stages{};
+    // Where a solve restarts its factorisation from, per frequency index:
+    // null for its own stages; a worker of the optimiser's pool points at the
+    // best design's (shared, read-only), from which its slot was copied.
+    std::array<const FactorStages*, 5> restartFrom{};
+    bool keepStages = true;  // false: this solve's factorisation is not kept
     PackedMatrixDouble work; // factorisation in place
     std::array<double, kMaxElements + 1> rhsRe{};
     std::array<double, kMaxElements + 1> rhsIm{};
-    std::array<std::uint8_t, kMaxElements + 1> changed{}; // scratch of the current solve
+    std::array<std::uint8_t, kMaxElements + 1> changed{}; // scratch of the current solve: moved or reshaped
+    std::array<std::uint8_t, kMaxElements + 1> selfChanged{}; // reshaped (length, radius, loss)
 };
 
 struct AnalysisState {

@@ -11,6 +11,8 @@
 
 namespace qv {
 
+class WorkerPool;
+
 struct Model : DesignContext {
     AnalysisState analysis;
     DesignSnapshot snapshot;
@@ -23,6 +25,10 @@ struct Model : DesignContext {
     float meritChange = 0.0f;
 
     EngineObserver* observer = &nullObserver();
+    // Worker threads the optimiser may spread its independent analyses over
+    // (gradient probes, the frequencies of a trial); none runs everything on
+    // the calling thread.  Owned by whoever made the Model.
+    WorkerPool* pool = nullptr;
 };
 
 } // namespace qv

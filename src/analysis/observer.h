@@ -20,7 +20,8 @@ class EngineObserver {
     // One more analysis was counted (Design::analysisCount).
     virtual void analysisCounted(const Model& /*model*/) {}
     // The check made once per analysis while a search or a match adjustment
-    // runs; Stop ends it at once.  The model holds the trial design.
+    // runs; Stop ends it at once.  The model holds the trial design (or the
+    // best one while a pool's workers probe); always the calling thread.
     virtual KeyCheck checkKey(Model& /*model*/) { return KeyCheck::Continue; }
     // Point index of the response sweep is computed (the sweep's key check
     // follows).

@@ -77,8 +77,22 @@ void directionPowers(AnalysisState& s, const FarFieldTerms& t, int firstSlot, co
         }
         if ((pc.filled[ue] & need) != need) {
             const double ps = t.phaseScale[e];
-            for (int d = 0; d < count; ++d)
+            // A whole pattern: the directions beyond 90 degrees mirror those
+            // before it (cos(180 - a) = -cos a, and sinCos is exactly odd in
+            // its argument), so half the factors give the other half, bit
+            // for bit.
+            const int direct = firstSlot <= 17 ? std::min(count, 19 - firstSlot) : count;
+            for (int d = 0; d < direct; ++d)
                 fast::sinCos(ps * cosD[d], sinPsi[d], cosPsi[d]);
+            for (int d = direct; d < count; ++d) {
+                const int mirror = kDirections - 1 - (firstSlot + d) - firstSlot; // index of slot 36 - s
+                if (mirror >= 0 && cosD[mirror] == -cosD[d]) {
+                    sinPsi[d] = -sinPsi[mirror];
+                    cosPsi[d] = cosPsi[mirror];
+                } else {
+                    fast::sinCos(ps * cosD[d], sinPsi[d], cosPsi[d]);
+                }
+            }
             pc.filled[ue] |= need;
         }
         const double a = t.a[e];
@@ -102,12 +116,14 @@ double gainFromPower(const Model& model, double power, double sinD, int directio
     const double dist = model.design.ground.distance;
     switch (model.design.ground.mode) {
     case GroundMode::Stacked: {
-        const double c = std::cos(k * dist * sinD / 2.0);
+        double sn, c;
+        fast::sinCos(k * dist * sinD / 2.0, sn, c);
         g *= 2.0 * c * c;
         break;
     }
     case GroundMode::Height: {
-        const double sn = std::sin(k * dist * sinD);
+        double sn, c;
+        fast::sinCos(k * dist * sinD, sn, c);
         g *= 4.0 * sn * sn;
         break;
     }
@@ -152,7 +168,9 @@ void analyseBody(Model& model) {
         s.gainScale *= 2.0;
         break;
     case GroundMode::Height: {
-        const double t = 2.0 * std::sin(k * double(model.design.ground.distance) * double(s.elevationSin));
+        double sn, c;
+        fast::sinCos(k * double(model.design.ground.distance) * double(s.elevationSin), sn, c);
+        const double t = 2.0 * sn;
         s.gainScale *= t * t;
         if (!hPlane) {
             s.effectiveWavenumber = k * double(s.elevationCos);
@@ -269,7 +287,7 @@ double gainInDirection(Model& model, int direction) {
 
 double toDecibels(double x) {
     if (!(x > 0.0)) return -200.0;
-    return std::log(x) * kTenInvLn10;
+    return fast::log(x) * kTenInvLn10;
 }
 
 int rearRegionStart(const Model& model) {

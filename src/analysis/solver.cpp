@@ -17,11 +17,16 @@
 // element moved by a probe or all of them moved by a trial step.  Every term
 // that depends only on the geometry and the frequency is kept per frequency
 // index (SolverCache) and recomputed only for elements whose dimensions
-// changed; the mutual and image terms of one observer row are computed in one
-// branch-free loop that the compiler vectorises (fast::sinCos); the
-// factorisation is the right-looking (outer product) form, whose inner loops
-// run along contiguous packed rows.  All of this works in double precision on
-// the fixed arrays of AnalysisState; nothing is allocated.
+// changed (an element that only moved keeps its self term; the NEC
+// calibration's powers of the diameter are kept until the radius changes);
+// the mutual and image terms of one observer row are computed in one
+// branch-free loop that the compiler vectorises (fast::sinCos); the self term
+// pairs its ten terms into five and uses the same inline sine, cosine and
+// logarithm; the factorisation is the right-looking (outer product) form,
+// whose inner loops run along contiguous packed rows.  All of this works in
+// double precision on the fixed arrays of AnalysisState; nothing is
+// allocated.  A cached term has the bits a fresh one would have, so what the
+// cache holds never changes a result.
 //
 // The plain kernels selfImpedance, mutualImpedance, calibrateSelf and
 // nearSpacingCorrection follow the formulas term by term with the standard
@@ -86,14 +91,79 @@ Impedance selfImpedanceOf(const AnalysisState& state, double k, double h, double
     return {r * scale, x * scale};
 }
 
+// The sine and cosine integrals with the fast inline functions (the solver's
+// own path; sineCosineIntegrals is the plain kernel).
+inline SineCosine sineCosineIntegralsFast(const AnalysisState& state, double x) {
+    SineCosine out;
+    const double x2 = x * x;
+    if (x < 1.0) {
+        out.si = x * (1.0 + x2 * (double(state.siC1) + x2 * (double(state.siC2) + x2 * double(state.siC3))));
+        out.ci = fast::log(x) + 0.57722 +
+                 x2 * (double(state.ciC1) + x2 * (double(state.ciC2) + x2 * double(state.ciC3)));
+    } else {
+        const double f = ((x2 + 7.24116) * x2 + 2.46394) / (((x2 + 9.068579) * x2 + 7.15743) * x);
+        const double g = (x2 + 7.54748 + 1.56407 / x2) / ((x2 + 12.72368) * x2 + 15.72361);
+        double sn, c;
+        fast::sinCos(x, sn, c);
+        out.si = 1.57079 - f * c - g * sn;
+        out.ci = f * sn - g * c;
+    }
+    return out;
+}
+
+// The self impedance as selfImpedanceOf gives it, with half the work: the
+// terms (m, n) and (-m, -n) have the same u and phase and W(-m) = W(m), so
+// five sine and cosine integrals serve the ten terms, and the phases k m h
+// are the element's own k h and 2 k h.
+Impedance selfImpedanceFast(const AnalysisState& state, double k, double h, double a, double sinKh,
+                            double cosKh) {
+    const double w0 = 2.0 + 4.0 * cosKh * cosKh;
+    const double w1 = -4.0 * cosKh;
+    const double sin2Kh = 2.0 * sinKh * cosKh;
+    const double cos2Kh = cosKh * cosKh - sinKh * sinKh;
+    const SineCosine centre = sineCosineIntegralsFast(state, k * a);
+    double r = w0 * centre.ci;
+    double x = -w0 * centre.si;
+    // m = 1 and 2: u = sqrt((m h)^2 + a^2) -+ m h with the phases +-m k h.
+    const double mhs[2] = {h, 2.0 * h};
+    const double ws[2] = {w1, 1.0};
+    const double cs[2] = {cosKh, cos2Kh};
+    const double ss[2] = {sinKh, sin2Kh};
+    for (int i = 0; i < 2; ++i) {
+        const double mh = mhs[i];
+        const double root = std::sqrt(mh * mh + a * a);
+        double near = root - mh;
+        if (near < a / 10.0) near = a * a / (2.0 * mh) - a * a * a * a / (8.0 * mh * mh * mh);
+        const SineCosine sn = sineCosineIntegralsFast(state, k * near);
+        const SineCosine sf = sineCosineIntegralsFast(state, k * (root + mh));
+        const double c = cs[i], sp = ss[i];
+        r += ws[i] * ((c * sn.ci - sp * sn.si) + (c * sf.ci + sp * sf.si));
+        x -= ws[i] * ((sp * sn.ci + c * sn.si) + (c * sf.si - sp * sf.ci));
+    }
+    const double scale = 30.0 / (sinKh * sinKh);
+    return {r * scale, x * scale};
+}
+
+// The NEC self-term calibration's powers of the diameter in hundredths of a
+// wavelength, which change only with the radius and the frequency.
+struct NecSelfPowers {
+    double resistance = 0.0; // 0.2 t^0.25
+    double reactance = 0.0;  // 8.8 t^0.7
+};
+
+NecSelfPowers necSelfPowers(double k, double a) {
+    double t = a * k * 100.0 / kPi; // diameter in hundredths of a wavelength
+    if (t > 1.0) t = std::pow(1.0 - 1.0 / t, 0.4);
+    return {0.2 * std::pow(t, 0.25), 8.8 * std::pow(t, 0.7)};
+}
+
 Impedance calibrateSelfOf(const Model& model, double k, double a, double loss, Impedance z) {
     double r = z.resistance;
     double x = z.reactance;
     if (necCalibration(model)) {
-        double t = a * k * 100.0 / kPi; // diameter in hundredths of a wavelength
-        if (t > 1.0) t = std::pow(1.0 - 1.0 / t, 0.4);
-        r = r + 0.25 - 0.2 * std::pow(t, 0.25);
-        x = 0.89 * x + 6.4 + 8.8 * std::pow(t, 0.7);
+        const NecSelfPowers p = necSelfPowers(k, a);
+        r = r + 0.25 - p.resistance;
+        x = 0.89 * x + 6.4 + p.reactance;
     } else {
         r = r + 0.13;
         x = 0.9 * x + 4.0;
@@ -360,18 +430,37 @@ inline void pivotRow(double* re, double* im, int i, int n, double* invRe, double
     }
 }
 
-// Z = U^T U in place on packed rows, then U^T y = v and U x = y.  The
-// right-hand side arrives in rhs and leaves as the solution.  The
-// factorisation is the right-looking form: once row i of U is known, every
-// later row r subtracts U(i,r) times it.  Pivots are taken in pairs so the
-// trailing rows are updated by two factor rows in one pass.
-void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, int n) {
-    double* re = m.re.data();
-    double* im = m.im.data();
-    double invRe[kMaxElements + 1];
-    double invIm[kMaxElements + 1];
-    int q = 1;
+// The kept stages: before pivot q for q = 5, 9, 13, ...
+inline bool isStage(int q) {
+    return q >= 1 + kStageStride && (q - 1) % kStageStride == 0;
+}
+// Entries of the trailing triangle rows q..n.
+inline int tailSize(int q, int n) {
+    return packedIndex(n, n, n) - packedIndex(q, q, n) + 1;
+}
+
+// The right-looking factorisation Z = U^T U in place on packed rows, from the
+// pair of pivots at row first on (rows before it already hold U and their
+// inverse pivots are in inv).  Once row i of U is known, every later row r
+// subtracts U(i,r) times it; pivots are taken in pairs so the trailing rows
+// are updated by two factor rows in one pass.  With record, the trailing
+// triangle is kept at every stage row.
+void factorFrom(double* re, double* im, int n, int first, double* invRe, double* invIm,
+                FactorStages* record) {
+    int offset = 0;
+    for (int q = 1 + kStageStride; q < first; q += kStageStride)
+        offset += tailSize(q, n);
+    const auto keepStage = [&](int q) {
+        if (!record || !isStage(q)) return;
+        const int from = packedIndex(q, q, n);
+        const int size = tailSize(q, n);
+        std::copy_n(re + from, size, record->stageRe.data() + offset);
+        std::copy_n(im + from, size, record->stageIm.data() + offset);
+        offset += size;
+    };
+    int q = first;
     for (; q + 1 <= n; q += 2) {
+        keepStage(q);
         pivotRow(re, im, q, n, invRe, invIm);
         const int pi = packedIndex(q, q, n);
         const double* uRe = re + pi; // row q, entry 0 = column q
@@ -388,7 +477,16 @@ void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, i
                                   n - r + 1);
         }
     }
-    if (q == n) pivotRow(re, im, q, n, invRe, invIm);
+    if (q == n) {
+        keepStage(q);
+        pivotRow(re, im, q, n, invRe, invIm);
+    }
+}
+
+// U^T y = v, then U x = y; the right-hand side arrives in rhs and leaves as
+// the solution.
+void substitute(const double* re, const double* im, int n, const double* invRe, const double* invIm,
+                double* rhsRe, double* rhsIm) {
     // Forward substitution U^T y = v, column by column of U^T (row by row of U).
     for (int i = 1; i <= n; ++i) {
         const double vr = rhsRe[i], vi = rhsIm[i];
@@ -417,6 +515,161 @@ void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, i
         rhsRe[i] = sr * invRe[i] - si * invIm[i];
         rhsIm[i] = sr * invIm[i] + si * invRe[i];
     }
+}
+
+// Z = U^T U in place, then the solution of Z x = v in rhs.
+void factorAndSolvePacked(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, int n) {
+    double invRe[kMaxElements + 1];
+    double invIm[kMaxElements + 1];
+    factorFrom(m.re.data(), m.im.data(), n, 1, invRe, invIm, nullptr);
+    substitute(m.re.data(), m.im.data(), n, invRe, invIm, rhsRe, rhsIm);
+}
+
+// The factorisation of a matrix that differs from the one from factorised
+// (same order) only in the rows and columns of the elements marked in
+// changed, restarted at the last kept stage before the first of them.  For
+// the pivots before that stage, the entries of the changed rows and columns
+// go through exactly the operations factorFrom gives them (pivot scaling,
+// the single and the paired row updates, in the same order and grouping);
+// every other entry of those rows, and of the trailing triangle, is the kept
+// one.  The result has the bits of a factorisation from the start.  Returns
+// the row it restarted at (1: from the start).
+int restartFactor(double* re, double* im, int n, const std::uint8_t* changed, const FactorStages& from,
+                  double* invRe, double* invIm) {
+    int firstChanged = n + 1;
+    for (int e = 1; e <= n; ++e)
+        if (changed[e]) {
+            firstChanged = e;
+            break;
+        }
+    int start = 1;
+    for (int q = ((std::min(firstChanged, n) - 1) / kStageStride) * kStageStride + 1; q > 1;
+         q -= kStageStride)
+        if (q >= from.validFrom) {
+            start = q;
+            break;
+        }
+    if (start == 1) return 1;
+    int list[kMaxElements + 1];
+    int count = 0;
+    for (int e = firstChanged; e <= n; ++e)
+        if (changed[e]) list[count++] = e;
+    const double* oRe = from.factor.re.data();
+    const double* oIm = from.factor.im.data();
+    for (int q = 1; q + 1 < start; q += 2) {
+        // Pivot row q: U(q, c) = T(q, c) / U(q, q).
+        const double ir = from.inverseRe[static_cast<std::size_t>(q)];
+        const double ii = from.inverseIm[static_cast<std::size_t>(q)];
+        for (int k = 0; k < count; ++k) {
+            const int p = packedIndex(q, list[k], n);
+            const double a = re[p], b = im[p];
+            re[p] = a * ir - b * ii;
+            im[p] = a * ii + b * ir;
+        }
+        // Row q + 1 less U(q, q + 1) times row q, then its pivot scaling.
+        const int pu = packedIndex(q, q + 1, n);
+        const double ur = oRe[pu], ui = oIm[pu];
+        const double jr = from.inverseRe[static_cast<std::size_t>(q + 1)];
+        const double ji = from.inverseIm[static_cast<std::size_t>(q + 1)];
+        for (int k = 0; k < count; ++k) {
+            const int ps = packedIndex(q, list[k], n);
+            const int pt = packedIndex(q + 1, list[k], n);
+            re[pt] -= ur * re[ps] - ui * im[ps];
+            im[pt] -= ur * im[ps] + ui * re[ps];
+            const double a = re[pt], b = im[pt];
+            re[pt] = a * jr - b * ji;
+            im[pt] = a * ji + b * jr;
+        }
+        // The trailing rows less U(q, r) row q and U(q + 1, r) row q + 1.
+        for (int r = q + 2; r <= n; ++r) {
+            const int pr = packedIndex(q, r, n);
+            const int pw = packedIndex(q + 1, r, n);
+            const auto update = [&](int j, double vr0, double vi0, double wr0, double wi0) {
+                const int pq = packedIndex(q, j, n);
+                const int pq1 = packedIndex(q + 1, j, n);
+                const bool fresh = changed[j] != 0;
+                const double sRe = fresh ? re[pq] : oRe[pq], sIm = fresh ? im[pq] : oIm[pq];
+                const double qRe = fresh ? re[pq1] : oRe[pq1], qIm = fresh ? im[pq1] : oIm[pq1];
+                const double dRe = (vr0 * sRe - vi0 * sIm) + (wr0 * qRe - wi0 * qIm);
+                const double dIm = (vr0 * sIm + vi0 * sRe) + (wr0 * qIm + wi0 * qRe);
+                const int pt = packedIndex(r, j, n);
+                re[pt] -= dRe;
+                im[pt] -= dIm;
+            };
+            if (changed[r]) {
+                const double vr0 = re[pr], vi0 = im[pr], wr0 = re[pw], wi0 = im[pw];
+                for (int j = r; j <= n; ++j)
+                    update(j, vr0, vi0, wr0, wi0);
+            } else {
+                const double vr0 = oRe[pr], vi0 = oIm[pr], wr0 = oRe[pw], wi0 = oIm[pw];
+                for (int k = 0; k < count; ++k)
+                    if (list[k] >= r) update(list[k], vr0, vi0, wr0, wi0);
+            }
+        }
+    }
+    // The rows before the stage from the kept factor, the unchanged part of
+    // the trailing triangle from the kept stage.
+    for (int i = 1; i < start; ++i) {
+        for (int j = i; j <= n; ++j) {
+            if (changed[j]) continue;
+            const int p = packedIndex(i, j, n);
+            re[p] = oRe[p];
+            im[p] = oIm[p];
+        }
+        invRe[i] = from.inverseRe[static_cast<std::size_t>(i)];
+        invIm[i] = from.inverseIm[static_cast<std::size_t>(i)];
+    }
+    int offset = 0;
+    for (int q = 1 + kStageStride; q < start; q += kStageStride)
+        offset += tailSize(q, n);
+    const int base = packedIndex(start, start, n);
+    for (int i = start; i <= n; ++i) {
+        if (changed[i]) continue;
+        for (int j = i; j <= n; ++j) {
+            if (changed[j]) continue;
+            const int p = packedIndex(i, j, n);
+            re[p] = from.stageRe[static_cast<std::size_t>(offset + p - base)];
+            im[p] = from.stageIm[static_cast<std::size_t>(offset + p - base)];
+        }
+    }
+    return start;
+}
+
+// The solve of the assembled matrix in m: restarted from from's stages where
+// they allow it (from, when given, holds a whole factorisation), the new
+// factorisation and its stages kept in record (which may be from itself)
+// unless record is null.
+void factorAndSolveKept(PackedMatrixDouble& m, double* rhsRe, double* rhsIm, int n,
+                        const std::uint8_t* changed, const FactorStages* from, FactorStages* record,
+                        double phasingTerm) {
+    double* re = m.re.data();
+    double* im = m.im.data();
+    double invRe[kMaxElements + 1];
+    double invIm[kMaxElements + 1];
+    int start = 1;
+    if (from && from->elementCount == n) {
+        std::uint8_t marks[kMaxElements + 1];
+        std::copy_n(changed, n + 1, marks);
+        if (from->phasingTerm != phasingTerm && n >= 2) marks[2] = 1; // the phasing line sits on Z(2, 2)
+        start = restartFactor(re, im, n, marks, *from, invRe, invIm);
+    }
+    if (!record) {
+        factorFrom(re, im, n, start, invRe, invIm, nullptr);
+        substitute(re, im, n, invRe, invIm, rhsRe, rhsIm);
+        return;
+    }
+    record->valid = false; // until the factorisation is through
+    factorFrom(re, im, n, start, invRe, invIm, record);
+    const auto used = static_cast<std::size_t>(packedIndex(n, n, n) + 1);
+    std::copy_n(m.re.begin(), used, record->factor.re.begin());
+    std::copy_n(m.im.begin(), used, record->factor.im.begin());
+    std::copy_n(invRe + 1, n, record->inverseRe.begin() + 1);
+    std::copy_n(invIm + 1, n, record->inverseIm.begin() + 1);
+    record->elementCount = static_cast<std::int16_t>(n);
+    record->validFrom = static_cast<std::int16_t>(start);
+    record->phasingTerm = phasingTerm;
+    record->valid = true;
+    substitute(re, im, n, invRe, invIm, rhsRe, rhsIm);
 }
 
 } // namespace
@@ -466,6 +719,8 @@ void invalidateSolverCache(Model& model) {
         slot.filled = false;
     for (PhaseCacheSlot& phase : model.analysis.cache.phase)
         phase.wavenumber = -1.0;
+    for (FactorStages& stages : model.analysis.cache.stages)
+        stages.valid = false;
 }
 
 void solveCurrents(Model& model, int frequencyIndex) {
@@ -492,8 +747,15 @@ void solveCurrents(Model& model, int frequencyIndex) {
         imageSign = groundMode == GroundMode::Stacked ? 1.0 : -1.0;
     }
 
-    // Find what changed since this frequency's slot was filled.
+    // Find what changed since this frequency's slot was filled.  The kept
+    // factorisation belongs to the slot as it is now: until this solve is
+    // through it belongs to nothing.
     SolverCacheSlot& slot = s.cache.slot[static_cast<std::size_t>(frequencyIndex)];
+    FactorStages& own = s.cache.stages[static_cast<std::size_t>(frequencyIndex)];
+    const FactorStages* restart = s.cache.restartFrom[static_cast<std::size_t>(frequencyIndex)];
+    if (!restart) restart = own.valid ? &own : nullptr;
+    if (restart && !restart->valid) restart = nullptr;
+    own.valid = false;
     const auto calibration = model.options.calibration;
     const auto losses = model.options.conductorLosses;
     const bool sameSetting =
@@ -509,32 +771,45 @@ void solveCurrents(Model& model, int frequencyIndex) {
         slot.groundMode = groundMode;
         slot.groundDistance = design.ground.distance;
     }
+    // An element whose length, radius or loss changed needs its self term
+    // and its row and column; one that only moved needs the row and column.
     auto& changed = s.cache.changed;
+    auto& selfChanged = s.cache.selfChanged;
     int changedCount = 0;
     const bool lossUsed = lossesOn(model);
+    const bool nec = necCalibration(model);
     for (int e = 1; e <= n; ++e) {
         const auto ue = static_cast<std::size_t>(e);
         const Element& el = design.elements[ue];
         const float loss = lossUsed ? s.lossResistance[ue] : 0.0f;
-        const bool differs = !slot.filled || slot.position[ue] != el.position ||
-                             slot.halfLength[ue] != el.halfLength || slot.radius[ue] != el.radius ||
-                             slot.loss[ue] != loss;
+        const bool lengthDiffers = !slot.filled || slot.halfLength[ue] != el.halfLength;
+        const bool radiusDiffers = !slot.filled || slot.radius[ue] != el.radius;
+        const bool shapeDiffers = lengthDiffers || radiusDiffers || slot.loss[ue] != loss;
+        const bool differs = shapeDiffers || slot.position[ue] != el.position;
         changed[ue] = differs ? 1 : 0;
+        selfChanged[ue] = shapeDiffers ? 1 : 0;
         if (!differs) continue;
         ++changedCount;
         slot.position[ue] = el.position;
         slot.halfLength[ue] = el.halfLength;
         slot.radius[ue] = el.radius;
         slot.loss[ue] = loss;
+        if (radiusDiffers && nec) {
+            const NecSelfPowers p = necSelfPowers(k, el.radius);
+            slot.necPowerR[ue] = p.resistance;
+            slot.necPowerX[ue] = p.reactance;
+        }
+        if (!lengthDiffers) continue;
         const double h = el.halfLength;
-        const double sinKh = std::sin(k * h);
-        const double cosKh = std::cos(k * h);
+        double sinKh, cosKh, sinHalfKh, cosHalfKh;
+        fast::sinCos(k * h, sinKh, cosKh);
+        fast::sinCos(k * h / 2.0, sinHalfKh, cosHalfKh);
         // k h at a multiple of pi: the sinusoidal current has no centre value.
         if (!(std::fabs(sinKh) > 1e-6) || !isFinite(sinKh))
             computationError("element half-length a multiple of half a wavelength");
         slot.sinKh[ue] = sinKh;
         slot.cosKh[ue] = cosKh;
-        slot.sinHalfKh[ue] = std::sin(k * h / 2.0);
+        slot.sinHalfKh[ue] = sinHalfKh;
         slot.inverseSinKh[ue] = 1.0 / sinKh;
         slot.factors.sinKh[ue] = static_cast<float>(sinKh);
         slot.factors.cosKh[ue] = static_cast<float>(cosKh);
@@ -563,12 +838,23 @@ void solveCurrents(Model& model, int frequencyIndex) {
             o.sinKb = slot.sinHalfKh[ui];
             o.tenHiOverSinKhi = 10.0 * o.hi / o.sinKhi;
             const int pii = packedIndex(i, i, n);
-            if (changed[ui]) {
+            if (selfChanged[ui]) {
                 // Self term, calibrated, with the loss resistance.
-                Impedance self =
-                    selfImpedanceOf(s, k, ei.halfLength, ei.radius, slot.sinKh[ui], slot.cosKh[ui]);
-                self = calibrateSelfOf(model, k, ei.radius, slot.loss[ui], self);
+                const Impedance self =
+                    selfImpedanceFast(s, k, ei.halfLength, ei.radius, slot.sinKh[ui], slot.cosKh[ui]);
                 double r = self.resistance, x = self.reactance;
+                if (nec) {
+                    r = r + 0.25 - slot.necPowerR[ui];
+                    x = 0.89 * x + 6.4 + slot.necPowerX[ui];
+                } else {
+                    r = r + 0.13;
+                    x = 0.9 * x + 4.0;
+                }
+                if (lossUsed) {
+                    const double loss = slot.loss[ui];
+                    x = x - 4.807 * (loss / r);
+                    r = r + loss;
+                }
                 if (withImage) {
                     w.hj[0] = ei.halfLength;
                     w.cosKhj[0] = slot.cosKh[ui];
@@ -624,10 +910,11 @@ void solveCurrents(Model& model, int frequencyIndex) {
         const double z0 = design.phasingLineZ;
         const double bl =
             k * (double(design.elements[3].position) - double(design.elements[2].position)) / 0.975;
-        cosBl = std::cos(bl);
+        double sinBl;
+        fast::sinCos(bl, sinBl, cosBl);
         if (!(std::fabs(cosBl) > 0.0)) computationError("phasing line a quarter wave");
         sec = 1.0 / cosBl;
-        z0s = z0 * std::sin(bl);
+        z0s = z0 * sinBl;
         if (!(std::fabs(z0s) > 0.0) || !isFinite(z0s)) computationError("phasing line without impedance");
         vr[3] = 1.0;
         vr[2] = -sec;
@@ -636,7 +923,11 @@ void solveCurrents(Model& model, int frequencyIndex) {
         vr[2] = 1.0;
     }
 
-    factorAndSolvePacked(work, vr, vi, n);
+    // The factorisation restarts from the last one of this frequency (or
+    // from the stages the pool's worker was pointed at) and is kept for the
+    // next, unless the worker was told nobody will restart from it.
+    factorAndSolveKept(work, vr, vi, n, changed.data(), restart, s.cache.keepStages ? &own : nullptr,
+                       z0s * sec);
 
     for (int p = 1; p <= last; ++p) {
         s.matrix.re[static_cast<std::size_t>(p)] = static_cast<float>(work.re[static_cast<std::size_t>(p)]);

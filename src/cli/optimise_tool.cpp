@@ -6,6 +6,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/model.h"
+#include "analysis/worker_pool.h"
 #include "base/errors.h"
 #include "cli/report.h"
 #include "cli/tool_args.h"
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -44,6 +46,11 @@ int runOptimiseTool(const std::vector<std::string>& args) {
         analyseAsAfterLoading(app);
         const Report before = computeReport(app);
 
+        std::string threadsMessage;
+        WorkerPool pool(poolSizeFromSetting(std::getenv("QV_THREADS"), threadsMessage));
+        if (!threadsMessage.empty()) std::cerr << threadsMessage << "\n";
+        app.pool = &pool;
+
         const std::int32_t countBefore = app.design.analysisCount;
         const auto start = std::chrono::steady_clock::now();
         SearchState search;
@@ -51,6 +58,7 @@ int runOptimiseTool(const std::vector<std::string>& args) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long analyses = static_cast<long>(app.design.analysisCount - countBefore);
+        app.pool = nullptr;
 
         // The figures of the result as the main screen shows them after it
         // is next computed (and as --report shows them for the written file).

@@ -25,6 +25,11 @@
 // also hears of every new best design and of every probe, so that the screen
 // can show the best design now and then; what it does there never changes
 // the search.
+//
+// With a worker pool in the model (search_pool.cpp) the probes of an
+// estimate and the frequencies of a whole-band trial run as jobs on the
+// pool; the key checks, the observer and everything else stay on the calling
+// thread, and the search takes the same steps to the same bits.
 
 #include "optimiser/search.h"
 
@@ -85,30 +90,6 @@ void saveBest(Model& model) {
     keepSavedTrialBest(model);
 }
 
-// Analyses the design at every optimisation frequency (Low, High and, for a
-// transformer, the match frequency before Mid) and evaluates the merit.
-// False when a key stopped the analysis.
-bool analyseTrial(Model& model) {
-    if (wholeBandOptimisation(model)) {
-        analyseForOptimiser(model, kFrequencyLow);
-        if (stopped(model)) return false;
-        analyseForOptimiser(model, kFrequencyHigh);
-        if (stopped(model)) return false;
-        if (singleDrivenTransformer(model)) {
-            analyseForOptimiser(model, kFrequencyMatch);
-            if (stopped(model)) return false;
-        }
-        analyseForOptimiser(model, kFrequencyMid);
-        if (stopped(model)) return false;
-    } else {
-        analyseForOptimiser(model, kFrequencyMid);
-        if (stopped(model)) return false;
-        matchFromMid(model);
-    }
-    evaluateMerit(model);
-    return true;
-}
-
 // A gradient probe judges the probed design exactly as a trial is judged,
 // the match frequency included.  The transformer is designed for the
 // impedance at the match frequency, so a probe that kept the best design's
@@ -123,7 +104,8 @@ bool probe(Model& model, float& gradient) {
     return true;
 }
 
-bool estimateGradient(Model& model, SearchState& st) {
+// The probes of the lengths, positions and phasing line on the calling thread.
+bool probeDimensions(Model& model, SearchState& st) {
     Design& d = model.design;
     const DesignSnapshot& snap = model.snapshot;
     const int n = d.elementCount;
@@ -163,8 +145,6 @@ bool estimateGradient(Model& model, SearchState& st) {
     }
     st.gradPhasingLine = 0.0f;
     if (d.dualDriven) {
-        st.gradLength[2] *= 50.0f;
-        st.gradLength[3] *= 50.0f;
         if (model.dualOptions.optimisePhasingZ != 0) {
             d.phasingLineZ += 0.1f;
             const bool ok = probe(model, st.gradPhasingLine);
@@ -172,6 +152,16 @@ bool estimateGradient(Model& model, SearchState& st) {
             if (!ok) return false;
         }
     }
+    return true;
+}
+
+bool estimateGradient(Model& model, SearchState& st, PoolSearch* pool) {
+    if (pool ? !estimateGradientOnPool(model, st, *pool) : !probeDimensions(model, st)) return false;
+    if (model.design.dualDriven) {
+        st.gradLength[2] *= 50.0f;
+        st.gradLength[3] *= 50.0f;
+    }
+    Design& d = model.design;
     st.gradMatchFrequency = 0.0f;
     if (matchTunable(model)) {
         // The figures of the last probe belong to a probed design: take the
@@ -187,6 +177,27 @@ bool estimateGradient(Model& model, SearchState& st) {
 }
 
 } // namespace
+
+bool analyseTrial(Model& model) {
+    if (wholeBandOptimisation(model)) {
+        analyseForOptimiser(model, kFrequencyLow);
+        if (stopped(model)) return false;
+        analyseForOptimiser(model, kFrequencyHigh);
+        if (stopped(model)) return false;
+        if (singleDrivenTransformer(model)) {
+            analyseForOptimiser(model, kFrequencyMatch);
+            if (stopped(model)) return false;
+        }
+        analyseForOptimiser(model, kFrequencyMid);
+        if (stopped(model)) return false;
+    } else {
+        analyseForOptimiser(model, kFrequencyMid);
+        if (stopped(model)) return false;
+        matchFromMid(model);
+    }
+    evaluateMerit(model);
+    return true;
+}
 
 void applyTrialStep(Model& model, SearchState& st) {
     Design& d = model.design;
@@ -283,16 +294,18 @@ void optimise(Model& model, SearchState& st, EndBeep beep) {
     a.stopRequested = false;
     const std::int16_t bankBefore = a.responses.patternBank;
     a.responses.patternBank = kPatternBankSize;
+    // With a pool, the probes and a trial's frequencies run on its workers.
+    const PoolSearchPtr pool = startPoolSearch(model);
 
     bool converged = false;
-    if (estimateGradient(model, st)) {
+    if (estimateGradient(model, st, pool.get())) {
         st.failures = 1;
         for (;;) {
             applyTrialStep(model, st);
             ++st.trials;
             bool better = false;
             try {
-                if (!analyseTrial(model)) break;
+                if (!(pool ? analyseTrialOnPool(model, *pool) : analyseTrial(model))) break;
                 better = model.meritChange > 0.0f;
             } catch (const QvError& error) {
                 // A step so long that the design cannot be analysed (an
@@ -304,6 +317,7 @@ void optimise(Model& model, SearchState& st, EndBeep beep) {
             if (better) {
                 ++st.successes;
                 saveBest(model);
+                if (pool) poolBestDesignSaved(model, *pool, BestFrom::Trial);
                 model.observer->bestDesignChanged(model);
                 st.stepScale *= 1.2f;
                 st.matchAdjusted = false;
@@ -313,7 +327,7 @@ void optimise(Model& model, SearchState& st, EndBeep beep) {
             restoreSnapshot(model);
             const int c = st.failures;
             if (c == 0) {
-                if (!estimateGradient(model, st)) break;
+                if (!estimateGradient(model, st, pool.get())) break;
                 st.failures = 1;
             } else if (c <= 4) {
                 st.stepScale *= 0.35f;
@@ -338,6 +352,7 @@ void optimise(Model& model, SearchState& st, EndBeep beep) {
                 // for ever; the re-tuning is kept only when it gains.
                 if (model.meritValue > bestMerit) {
                     saveBest(model);
+                    if (pool) poolBestDesignSaved(model, *pool, BestFrom::MatchRetuned);
                 } else {
                     restoreSnapshot(model);
                     model.referenceMerit = bestMerit;

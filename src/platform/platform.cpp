@@ -176,6 +176,11 @@ bool Platform::enterMode(VideoMode mode) {
     return available;
 }
 
+void Platform::discardWaitingKeys() {
+    while (!pollKey().empty()) {
+    }
+}
+
 void Platform::delaySeconds(double seconds) {
     if (!(seconds > 0.0)) return;
     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, 60.0)));

@@ -211,9 +211,11 @@ class Platform {
     virtual void present() {}
     // One key without waiting; empty when none is waiting.
     virtual RawKey pollKey() = 0;
-    // Blocks until a key arrives.  The headless backend ends the run (status 3,
-    // after writing its dumps) when the script is used up.
+    // Blocks until a key arrives.  The headless backend throws KeyScriptEnded
+    // (after writing its dumps) when the script is used up.
     virtual RawKey waitForKey() = 0;
+    // Drops the keys typed ahead (reads keys until none is waiting).
+    virtual void discardWaitingKeys();
     virtual void bell() = 0;
     // Called once when the program ends normally or by an error, before exit.
     virtual void shutdown() {}
@@ -235,8 +237,8 @@ class Platform {
     static int endingSignal();
 
     // Clock.
-    double timeOfDaySeconds() const; // seconds since midnight, local time
-    std::int64_t ticks() const;      // 18.2 Hz tick counter
+    virtual double timeOfDaySeconds() const; // seconds since midnight, local time
+    std::int64_t ticks() const;              // 18.2 Hz tick counter
 
     // Environment (the program's own sets are seen by later reads).
     std::optional<std::string> getEnv(const std::string& name) const;

@@ -14,6 +14,7 @@
 #include "analysis/snapshot.h"
 #include "app/app.h"
 #include "base/errors.h"
+#include "design/element_edits.h"
 #include "matching/match_network.h"
 #include "optimiser/merit.h"
 #include "optimiser/search.h"
@@ -176,16 +177,14 @@ bool storeNetworkFields(App& app, FieldForm& form) {
     m.capacitance[t] = value(form, 5);
     m.leadLength[t] = value(form, 6) / dpm;
     m.feedZ[t] = value(form, 7);
-    float& driven = app.design.elements[2].halfLength;
-    const float typed = value(form, 4) / u.lengthPerMetre;
-    if (value(form, 4) <= 0.0f) {
+    // The element table's rules: no length a design file could not hold.
+    const float before = app.design.elements[2].halfLength;
+    if (editLength(app.design, 2, value(form, 4), u) == EditResult::Refused) {
         beep(app);
-        value(form, 4) = driven * u.lengthPerMetre;
+        value(form, 4) = before * u.lengthPerMetre;
         return false;
     }
-    if (typed == driven) return false;
-    driven = typed;
-    return true;
+    return app.design.elements[2].halfLength != before;
 }
 
 void analyseAfterLengthChange(App& app) {

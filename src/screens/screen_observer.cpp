@@ -15,6 +15,7 @@
 #include "ui/keys.h"
 #include "ui/popup.h"
 
+#include <memory>
 #include <string>
 
 namespace qv {
@@ -23,19 +24,40 @@ namespace {
 
 constexpr int kCounterColour = 11;
 
+// Runs a display step of a running search on the App and puts the engine's
+// records (the design, the analysis state with its caches and patterns, the
+// snapshot, the merit, the analysis count) back afterwards, so that what the
+// screen shows, and how often, never changes the search.  The display's own
+// analyses are neither counted nor key-checked.
+template <class Draw> void drawKeepingEngineState(App& app, Draw draw) {
+    const auto kept = std::make_unique<Model>(static_cast<const Model&>(app)); // large: not on the stack
+    app.observer = &nullObserver();
+    app.analysis.search = SearchActivity::None;
+    draw();
+    static_cast<Model&>(app) = *kept;
+}
+
 } // namespace
 
 void ScreenObserver::analysisCounted(const Model& model) {
+    // While a search or a match adjustment runs, the count is shown when the
+    // screen is refreshed and when it ends, not at every analysis: drawing it
+    // cost a twentieth of an analysis.
+    if (model.analysis.search != SearchActivity::None) return;
     // The status line shows the count after "Yagi": only the last digit
     // changes, except at every tenth analysis.
     const std::string digits = std::to_string(model.design.analysisCount);
+    if (model.design.analysisCount % 10 != 0)
+        writeCount(Cell{25, static_cast<int>(digits.size()) + 5}, digits.substr(digits.size() - 1));
+    else
+        writeCount(Cell{25, 6}, digits);
+}
+
+void ScreenObserver::writeCount(Cell at, const std::string& text) {
     Display& display = m_app.display();
     const int previousColour = display.colour();
     if (m_app.screen.colour) display.setColour(kCounterColour);
-    if (model.design.analysisCount % 10 != 0)
-        display.writeText(Cell{25, static_cast<int>(digits.size()) + 5}, digits.substr(digits.size() - 1));
-    else
-        display.writeText(Cell{25, 6}, digits);
+    display.writeText(at, text);
     display.setColour(previousColour);
 }
 
@@ -47,12 +69,11 @@ KeyCheck ScreenObserver::checkKey(Model& model) {
         float& scale = m_app.loop.currentScale;
         scale = static_cast<float>(key == Key::Up ? double(scale) * 1.1 : double(scale) / 1.1);
         // The shown design is the best one, with its patterns in the first bank.
-        swapTrial(model);
-        const std::int16_t trialBank = s.responses.patternBank;
-        s.responses.patternBank = 0;
-        redrawOptimiserScreen(m_app);
-        s.responses.patternBank = trialBank;
-        swapTrial(model);
+        drawKeepingEngineState(m_app, [&] {
+            swapTrial(m_app);
+            m_app.analysis.responses.patternBank = 0;
+            redrawOptimiserScreen(m_app);
+        });
         return KeyCheck::Continue;
     }
     if (key != m_app.ui.currentCommand) keepAsPendingCommand(m_app);
@@ -71,14 +92,17 @@ void ScreenObserver::searchStep(Model&) {
     if (m_refreshPending) requestRefresh();
 }
 
-void ScreenObserver::searchEnded(Model&) {
+void ScreenObserver::searchEnded(Model& model) {
     if (m_refreshPending) showBestDesign();
     m_refreshPending = false;
     m_nextRefreshTime = 0.0;
+    writeCount(Cell{25, 6}, std::to_string(model.design.analysisCount));
 }
 
-void ScreenObserver::figuresChanged(Model&) {
+void ScreenObserver::figuresChanged(Model& model) {
     refreshOptimiserFigures(m_app);
+    if (model.analysis.search == SearchActivity::None && !m_app.display().isTextMode())
+        writeCount(Cell{25, 6}, std::to_string(model.design.analysisCount));
 }
 
 void ScreenObserver::convergenceBells() {
@@ -106,19 +130,20 @@ void ScreenObserver::requestRefresh() {
 }
 
 void ScreenObserver::showBestDesign() {
-    App& app = m_app;
-    AnalysisState& a = app.analysis;
-    const std::int16_t bank = a.responses.patternBank;
-    a.responses.patternBank = 0;
-    restoreSnapshot(app);
-    if (!wholeBandOptimisation(app) && app.design.band.bandMode()) {
-        analyseLow(app);
-        if (!a.stopRequested) analyseHigh(app);
-        computeSwr(app);
-    }
-    restoreSnapshotCurrents(app);
-    redrawOptimiserScreen(app);
-    a.responses.patternBank = bank;
+    drawKeepingEngineState(m_app, [this] {
+        App& app = m_app;
+        const std::int32_t count = app.design.analysisCount;
+        app.analysis.responses.patternBank = 0;
+        restoreSnapshot(app);
+        if (!wholeBandOptimisation(app) && app.design.band.bandMode()) {
+            analyseLow(app);
+            analyseHigh(app);
+            computeSwr(app);
+        }
+        restoreSnapshotCurrents(app);
+        app.design.analysisCount = count; // the search's own count
+        redrawOptimiserScreen(app);
+    });
 }
 
 void showOptimiserStatus(App& app, std::string_view text) {

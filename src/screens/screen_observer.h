@@ -1,12 +1,15 @@
 #pragma once
 // The engine's observer on the screen: the analysis counter on the status
-// line, the key check of a running search (Up and Down rescale the sketches
+// line (at every analysis outside a search, at each refresh and at the end
+// while one runs), the key check of a running search (Up and Down rescale the sketches
 // and redraw with the best design; any other key stops the search and, when
 // it is another command, runs next), the progress text, the throttled
 // refresh of the best design, and the figures under a dialog box.
 
 #include "analysis/observer.h"
+#include "platform/platform.h"
 
+#include <string>
 #include <string_view>
 
 namespace qv {
@@ -31,6 +34,7 @@ class ScreenObserver : public EngineObserver {
     // the interval stays pending.
     void requestRefresh();
     void showBestDesign();
+    void writeCount(Cell at, const std::string& text);
 
     App& m_app;
     double m_nextRefreshTime = 0.0; // seconds of the day

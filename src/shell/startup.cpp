@@ -3,12 +3,14 @@
 // file, the graphics mode, then the plot viewer or the main sequence.
 //
 // Every way out of the program comes back here: exitProgram throws
-// ProgramExit, a closed window throws WindowClosed (handled as Quit), and
+// ProgramExit, a closed window throws WindowClosed (handled as Quit), the
+// end of a headless key script throws KeyScriptEnded (the same, status 3), and
 // every fault is a QvError for the program-wide handler.  Catching them here
 // lets the App and the platform shut down in order (the headless backend
 // writes its dumps in shutdown).
 #include "shell/startup.h"
 
+#include "analysis/worker_pool.h"
 #include "app/app.h"
 #include "base/errors.h"
 #include "base/tokens.h"
@@ -24,6 +26,7 @@
 #include "ui/keys.h"
 #include "ui/popup.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -51,6 +54,7 @@ int endWithError(App& app, const QvError& error) {
 
 // A closed window, and an ending signal, end the program as Quit does; after
 // a signal the exit status is 128 plus its number, as for a process it ended.
+// The end of a headless key script ends it so too, with status 3.
 int endAfterWindowClosed(App& app) {
     const int status = Platform::endingSignal() ? 128 + Platform::endingSignal() : 0;
     try {
@@ -114,6 +118,9 @@ int runProgram(App& app, const std::vector<std::string>& args) {
         return exit.status;
     } catch (const WindowClosed&) {
         return endAfterWindowClosed(app);
+    } catch (const KeyScriptEnded&) {
+        const int status = endAfterWindowClosed(app);
+        return status == 0 ? 3 : status;
     } catch (const QvError& error) {
         return endWithError(app, error);
     } catch (const std::bad_alloc&) {
@@ -151,11 +158,15 @@ int runQv(int argc, char** argv) {
                   << "qv: no display found; set QV_VIDEO=headless to run with a key script\n";
         return 1;
     }
+    std::string threadsMessage;
+    WorkerPool pool(poolSizeFromSetting(std::getenv("QV_THREADS"), threadsMessage));
+    if (!threadsMessage.empty()) std::cerr << threadsMessage << '\n';
     int status = 0;
     {
         auto app = std::make_unique<App>(*platform);
         ScreenObserver observer(*app);
         app->observer = &observer;
+        app->pool = &pool;
         status = runProgram(*app, args);
     }
     platform->shutdown();

@@ -102,8 +102,8 @@ KeyCode takePendingCommand(App& app) {
 }
 
 void flushKeys(App& app) {
-    while (readKey(app) != Key::None) {
-    }
+    app.platform.discardWaitingKeys();
+    takeKey(app, {});
 }
 
 void beep(App& app) {

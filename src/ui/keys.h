@@ -78,7 +78,8 @@ void keepAsPendingCommand(App& app);
 // and clears it; 0 when none is pending.
 KeyCode takePendingCommand(App& app);
 
-// Reads keys until none is waiting.
+// Drops the keys typed ahead (a headless script types none ahead) and leaves
+// no key read.
 void flushKeys(App& app);
 
 // The warning beep for refused input; silent when BEEP=OFF.

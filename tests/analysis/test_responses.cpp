@@ -113,6 +113,15 @@ TEST(Pattern, SamplesFollowThePlainFarFieldSum) {
             }
             const double forward = plainGain(*fx.model, 0, false);
             EXPECT_TRUE(std::fabs(fx.response(f).gain - 10.0 * std::log10(forward)) <= 1e-4);
+            // The whole pattern takes the rear half of its phase factors from
+            // the front half; each direction alone, with nothing kept, gives
+            // the same bits.
+            for (PhaseCacheSlot& phase : fx.state().cache.phase)
+                phase.wavenumber = -1.0;
+            for (int d = horizonFirst ? 0 : 1; d < kDirections; ++d)
+                EXPECT_EQ(static_cast<float>(gainInDirection(*fx.model, d)),
+                          fx.state().responses.sample(f, d))
+                    << "d " << d;
         }
     }
 }

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace qv {
@@ -24,6 +26,19 @@ using cd = std::complex<double>;
 void unitWavelength(AnalysisFixture& fx) {
     fx.setBand(0.0, 299.8, 0.0);
     setAnalysisFrequency(*fx.model, kFrequencyMid);
+}
+
+TEST(FastLog, AgreesWithTheLibraryToTheLastBits) {
+    double worst = 0.0;
+    for (double x = 1e-300; x < 1e300; x *= 1.0137) {
+        worst =
+            std::max(worst, std::fabs(fast::log(x) - std::log(x)) / std::max(1.0, std::fabs(std::log(x))));
+    }
+    for (double x = 0.5; x <= 2.0; x += 1e-4)
+        worst = std::max(worst, std::fabs(fast::log(x) - std::log(x)));
+    EXPECT_TRUE(worst <= 4e-16) << worst;
+    EXPECT_EQ(fast::log(1.0), 0.0);
+    EXPECT_TRUE(std::isinf(fast::log(0.0)) && fast::log(0.0) < 0.0);
 }
 
 TEST(FastSinCos, AgreesWithTheLibraryOverTheSolversRange) {
@@ -189,6 +204,7 @@ TEST(IsolatedSelfImpedance, IsTheSolversCalibratedDiagonalAtThatFrequency) {
 
 struct Reference {
     std::vector<std::vector<cd>> z;
+    std::vector<std::vector<cd>> assembled; // z before the phasing line, upper triangle
     std::vector<cd> current;
     double r = 0.0, x = 0.0;
 };
@@ -249,6 +265,7 @@ Reference referenceSolve(Model& app, int frequencyIndex) {
                 at(i, j) += sign * cd(m.resistance, nearSpacingCorrection(app, m.reactance, dist));
             }
     }
+    ref.assembled = ref.z;
     std::vector<cd> v(static_cast<std::size_t>(n));
     double sec = 0.0, c = 0.0, z0s = 0.0;
     if (d.dualDriven) {
@@ -315,6 +332,18 @@ TEST(SolveCurrents, MatchesDenseReference) {
             SCOPED_TRACE(f);
             const Reference ref = referenceSolve(*fx.model, f);
             solveCurrents(*fx.model, f);
+            // The assembled matrix, before the factorisation, entry by entry.
+            const SolverCacheSlot& slot = fx.state().cache.slot[static_cast<std::size_t>(f)];
+            double maxZ = 0.0, errZ = 0.0;
+            for (int i = 1; i <= c.elements; ++i)
+                for (int j = i; j <= c.elements; ++j) {
+                    const auto p = static_cast<std::size_t>(packedIndex(i, j, c.elements));
+                    const cd want =
+                        ref.assembled[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+                    maxZ = std::max(maxZ, std::abs(want));
+                    errZ = std::max(errZ, std::abs(cd(slot.matrix.re[p], slot.matrix.im[p]) - want));
+                }
+            EXPECT_TRUE(errZ <= 1e-10 * maxZ) << errZ << " of " << maxZ;
             double maxI = 0.0, err = 0.0;
             for (int e = 1; e <= c.elements; ++e) {
                 const cd got(fx.state().currents.re[static_cast<std::size_t>(e)],
@@ -424,39 +453,76 @@ TEST(FactorAndSolve, ResidualOfPackedSymmetricSystem) {
     EXPECT_TRUE(std::abs(z23 - zf[1][2]) <= 1e-4 * std::abs(zf[1][2]));
 }
 
-TEST(SolveCurrents, CachedTermsGiveTheSameResultAsAFreshSolve) {
-    AnalysisFixture fx;
-    fx.setElements(test::yagiElements(10, 144.0));
-    fx.setBand(143.0, 144.0, 145.0);
-    fx.model->options.calibration = Calibration::Nec;
-    fx.model->options.conductorLosses = ConductorLosses::Yes;
-    fx.model->design.ground.mode = GroundMode::Stacked;
-    fx.model->design.ground.distance = 3.0f;
-    prepareAnalysis(*fx.model);
-    for (int f = 1; f <= 3; ++f)
-        solveCurrents(*fx.model, f);
-    // A probe on one length, one position, then a change of calibration.
-    auto probeAndCompare = [&](auto&& change) {
-        change();
-        solveCurrents(*fx.model, kFrequencyMid);
-        const CurrentSolution cached = fx.state().currents;
-        const float r = fx.response(kFrequencyMid).resistance;
-        invalidateSolverCache(*fx.model);
-        solveCurrents(*fx.model, kFrequencyMid);
-        for (int e = 1; e <= 10; ++e) {
-            EXPECT_EQ(cached.re[static_cast<std::size_t>(e)],
-                      fx.state().currents.re[static_cast<std::size_t>(e)]);
-            EXPECT_EQ(cached.im[static_cast<std::size_t>(e)],
-                      fx.state().currents.im[static_cast<std::size_t>(e)]);
-        }
-        EXPECT_EQ(r, fx.response(kFrequencyMid).resistance);
+// What a solve keeps (the terms of unchanged elements, the factorisation it
+// restarts from after the first changed element) never changes a bit of the
+// result: every change below, made to a solved design, gives the currents a
+// solve from nothing gives.
+TEST(SolveCurrents, WhatASolveKeepsGivesTheBitsOfAFreshSolve) {
+    struct Shape {
+        const char* name;
+        int elements;
+        GroundMode ground;
+        bool dual;
     };
-    probeAndCompare([&] { fx.model->design.elements[4].halfLength *= 1.0001f; });
-    probeAndCompare([&] { fx.model->design.elements[7].position += 0.001f; });
-    probeAndCompare([&] { fx.model->options.calibration = Calibration::Mininec; });
-    probeAndCompare([&] { fx.model->design.ground.distance = 2.5f; });
-    probeAndCompare([&] { fx.model->design.elements[2].radius *= 2.0f; });
-    probeAndCompare([&] { fx.model->design.band.mid = 144.2f; });
+    const Shape shapes[] = {{"stacked, 10 elements", 10, GroundMode::Stacked, false},
+                            {"free space, 23 elements", 23, GroundMode::FreeSpace, false},
+                            {"over ground, 14 elements", 14, GroundMode::Height, false},
+                            {"dual driven, 9 elements", 9, GroundMode::FreeSpace, true}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        AnalysisFixture fx;
+        const int n = shape.elements;
+        fx.setElements(test::yagiElements(n, 144.0));
+        fx.setBand(143.0, 144.0, 145.0);
+        fx.model->options.calibration = Calibration::Nec;
+        fx.model->options.conductorLosses = ConductorLosses::Yes;
+        fx.model->design.ground.mode = shape.ground;
+        fx.model->design.ground.distance = 3.0f;
+        fx.model->design.dualDriven = shape.dual;
+        prepareAnalysis(*fx.model);
+        for (int f = 1; f <= 3; ++f)
+            solveCurrents(*fx.model, f);
+        Design& d = fx.model->design;
+        auto el = [&](int e) -> Element& { return d.elements[static_cast<std::size_t>(e)]; };
+        // Probes one after another as the search makes them, each put back;
+        // a trial step; the phasing line; settings the cache must notice.
+        std::vector<std::function<void()>> changes;
+        for (int e = 1; e <= n; ++e)
+            changes.push_back([&, e] { el(e).halfLength *= 1.0001f; });
+        for (int e = n; e >= 1; e -= 3)
+            changes.push_back([&, e] { el(e).position += 0.0007f; });
+        changes.push_back([&] {
+            for (int e = 1; e <= n; ++e)
+                el(e).halfLength *= 0.9999f;
+        });
+        changes.push_back([&] { d.phasingLineZ += 0.1f; });
+        changes.push_back([&] {
+            el(2).position += 0.001f;
+            el(3).position += 0.001f;
+        });
+        changes.push_back([&] { el(n).halfLength *= 1.0001f; }); // only the last stage left to do
+        changes.push_back([&] {});                               // nothing at all
+        changes.push_back([&] { fx.model->options.calibration = Calibration::Mininec; });
+        changes.push_back([&] { d.ground.distance = 2.5f; });
+        changes.push_back([&] { el(2).radius *= 2.0f; });
+        changes.push_back([&] { d.band.mid = 144.2f; });
+        int step = 0;
+        for (const auto& change : changes) {
+            SCOPED_TRACE(++step);
+            const Design before = d;
+            change();
+            solveCurrents(*fx.model, kFrequencyMid);
+            const CurrentSolution kept = fx.state().currents;
+            const float r = fx.response(kFrequencyMid).resistance;
+            auto fresh = std::make_unique<Model>(*fx.model);
+            invalidateSolverCache(*fresh);
+            solveCurrents(*fresh, kFrequencyMid);
+            EXPECT_EQ(kept.re, fresh->analysis.currents.re);
+            EXPECT_EQ(kept.im, fresh->analysis.currents.im);
+            EXPECT_EQ(r, fresh->analysis.responses.response[kFrequencyMid].resistance);
+            if (step <= n) d = before; // a probe is put back before the next
+        }
+    }
 }
 
 TEST(SolveCurrents, ArithmeticFaultsRaiseTheComputationError) {

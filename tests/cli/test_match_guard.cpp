@@ -26,9 +26,9 @@ TEST(MatchGuard, AnUndefinedNetworkNeverEndsTheProgram) {
         {"m/{Esc}t{Esc}", 0},                       // Tradeoffs
         {"m/{Esc}g10{Enter}{Esc}", 0},              // a Ground change recomputes
         {"m/{Down}{Down}{Down}200{Enter}{Esc}", 0}, // a D.E. length
-        // A D.E. of 20 inches is too short for a design file: Quit says so
-        // and stays, and the script ends.
-        {"m/{Down}{Down}{Down}20{Enter}{Esc}", 3},
+        // A D.E. of 20 inches is too short for a design file: refused with the
+        // beep, as in the element table, and the design stays as it was.
+        {"m/{Down}{Down}{Down}20{Enter}{Esc}", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);

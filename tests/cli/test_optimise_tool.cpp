@@ -4,6 +4,7 @@
 #include "cli/optimise_tool.h"
 #include "cli/report.h"
 #include "optimiser/recompute.h"
+#include "run_qv.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -114,6 +117,47 @@ TEST(OptimiseTool, ShortenedElementsStayReadable) {
     EXPECT_TRUE(d.elements[1].halfLength >= 0.15f * d.wavelength);
     fs::remove(in);
     fs::remove(out);
+}
+
+// The same optimisation of the largest example, run again and on pools of
+// several sizes, writes the same file byte for byte and counts the same
+// analyses: nothing of the machine (its speed, its cores, the order in which
+// the workers finish, which variants of its maths functions the C library
+// picks for the processor) reaches the result.
+TEST(OptimiseTool, EveryRunAndEveryPoolSizeWritesTheSameFile) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+    } runs[] = {
+        {"one thread", {{"QV_THREADS", "1"}}},
+        {"three threads", {{"QV_THREADS", "3"}}},
+        {"eight threads", {{"QV_THREADS", "8"}}},
+        {"the machine's cores", {{"QV_THREADS", ""}}},
+        {"the C library's plain x86-64 functions",
+         {{"QV_THREADS", "2"}, {"GLIBC_TUNABLES", "glibc.cpu.hwcaps=-AVX2,-FMA,-AVX512F"}}},
+    };
+    test::ScratchDir dir;
+    std::string firstFile;
+    std::string firstJson;
+    int n = 0;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string out = "OUT" + std::to_string(++n) + ".YAG";
+        const test::RunResult result =
+            test::runQv({"--optimise", example("20EL70CM.YAG"), "-o", out, "--json"}, dir.path(), run.env);
+        ASSERT_EQ(result.status, 0) << result.err;
+        // Everything but the time taken.
+        const std::string json = result.out.substr(0, result.out.find(", \"seconds\""));
+        const std::string file = dir.read(out);
+        ASSERT_FALSE(file.empty());
+        if (firstFile.empty()) {
+            firstFile = file;
+            firstJson = json;
+            continue;
+        }
+        EXPECT_TRUE(file == firstFile);
+        EXPECT_EQ(json, firstJson);
+    }
 }
 
 } // namespace

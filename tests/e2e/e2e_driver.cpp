@@ -363,6 +363,14 @@ TEST_P(Scenario, Runs) {
                 << file << " does not hold " << part;
         }
     }
+    if (fs::exists(scenario / "tool")) {
+        for (const std::string& l : lines(readText(scenario / "tool"))) {
+            if (l.empty()) continue;
+            const std::string cmd = "cd " + shellQuote(work.string()) + " && " + shellQuote(QV_BINARY) + " " +
+                                    l + " > tool.log 2>&1 < /dev/null";
+            EXPECT_EQ(std::system(cmd.c_str()), 0) << "qv " << l << ":\n" << readText(work / "tool.log");
+        }
+    }
     if (fs::exists(scenario / "same")) {
         for (const std::string& l : lines(readText(scenario / "same"))) {
             std::istringstream in(l);

@@ -100,17 +100,39 @@ TEST(KeyScript, PlainTextDumpsAndIdles) {
     EXPECT_EQ(items[5].key, ch('z'));
 }
 
-TEST(HeadlessKeys, IdleHoldsBackNonBlockingReadsOnly) {
-    HeadlessPlatform p("a{Idle 2}b{Idle 5}c");
-    EXPECT_EQ(p.pollKey(), ch('a'));
-    EXPECT_EQ(p.pollKey(), RawKey{});
-    EXPECT_EQ(p.pollKey(), RawKey{});
-    EXPECT_EQ(p.pollKey(), ch('b'));
-    EXPECT_EQ(p.pollKey(), RawKey{});
-    EXPECT_EQ(p.waitForKey(), ch('c')); // a blocking wait passes over the idle
-    EXPECT_TRUE(p.scriptUsedUp());
-    EXPECT_EQ(p.pollKey(), RawKey{});
-    EXPECT_THROW(p.waitForKey(), KeyScriptEnded);
+// A patient typist: the script's keys go to the blocking reads; a
+// non-blocking read (a key check) finds one only right after {Idle N}, at the
+// (N+1)-th check.  "p" stands for a non-blocking read, "w" for a blocking one;
+// each read's result is listed, "-" for no key.
+TEST(HeadlessKeys, ChecksFindOnlyTheKeyAfterAnIdle) {
+    struct Case {
+        const char* script;
+        const char* reads;
+        std::vector<std::string> results;
+    };
+    const Case cases[] = {
+        {"ab", "ppwpw", {"-", "-", "a", "-", "b"}},
+        {"{Idle 2}xy", "pppppw", {"-", "-", "x", "-", "-", "y"}},
+        {"{Idle 0}x", "pp", {"x", "-"}},
+        {"a{Idle 2}b{Idle 5}c", "wppppww", {"a", "-", "-", "b", "-", "c", "end"}},
+        {"{Idle 3}xz", "pwp", {"-", "x", "-"}}, // a blocking read passes over the idle
+        {"{Idle 1}{Dump d}x", "pppw", {"-", "-", "-", "x"}},
+        {"", "pw", {"-", "end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        HeadlessPlatform p(c.script);
+        std::vector<std::string> got;
+        for (const char* r = c.reads; *r; ++r) {
+            try {
+                const RawKey key = *r == 'p' ? p.pollKey() : p.waitForKey();
+                got.push_back(key.empty() ? "-" : key);
+            } catch (const KeyScriptEnded&) {
+                got.push_back("end");
+            }
+        }
+        EXPECT_EQ(got, c.results);
+    }
 }
 
 class DumpDir : public ::testing::Test {
@@ -130,15 +152,17 @@ class DumpDir : public ::testing::Test {
     fs::path dir;
 };
 
-TEST_F(DumpDir, DumpsAtTheirPlaceAndAtShutdown) {
+TEST_F(DumpDir, DumpsAtTheNextBlockingReadAndAtShutdown) {
     const std::string prefix = (dir / "run").string();
     HeadlessPlatform p("x{Dump menu}y{Dump last}", ScriptEnd::Throw, Adapter::Ega, prefix);
     ASSERT_TRUE(p.enterMode(VideoMode::Ega));
     p.display().writeText(Cell{1, 1}, "Before");
     EXPECT_EQ(p.waitForKey(), ch('x'));
     p.bell();
+    p.display().writeText(Cell{1, 1}, "Busy  ");
+    EXPECT_EQ(p.pollKey(), RawKey{}); // a key check takes no dump
     p.display().writeText(Cell{1, 1}, "Menu  ");
-    EXPECT_EQ(p.waitForKey(), ch('y')); // the dump is taken when the script reaches it
+    EXPECT_EQ(p.waitForKey(), ch('y'));
     p.display().writeText(Cell{1, 1}, "Final ");
     p.bell();
     p.shutdown();
@@ -178,17 +202,22 @@ TEST_F(DumpDir, DumpNamesAreUsedExactlyAsGiven) {
         EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
 
-TEST_F(DumpDir, EndOfScriptWritesTheDumpAndExitsWithStatus3) {
+// The program's runs: at the end of the script the dumps are written first
+// (the last screen, before the program clears it), then KeyScriptEnded ends
+// the program as a closed window does.
+TEST_F(DumpDir, EndOfScriptWritesTheDumpsThenThrows) {
     const std::string prefix = (dir / "end").string();
-    EXPECT_EXIT(
-        {
-            HeadlessPlatform p("a", ScriptEnd::Exit, Adapter::Ega, prefix);
-            p.display().writeText(Cell{2, 3}, "last screen");
-            p.waitForKey();
-            p.waitForKey();
-        },
-        ::testing::ExitedWithCode(3), "key script ended");
+    HeadlessPlatform p("a{Dump last}", ScriptEnd::Exit, Adapter::Ega, prefix);
+    ASSERT_TRUE(p.enterMode(VideoMode::Ega));
+    EXPECT_EQ(p.waitForKey(), ch('a'));
+    p.display().writeText(Cell{2, 3}, "last screen");
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(p.waitForKey(), KeyScriptEnded);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "key script ended\n");
+    p.display().writeText(Cell{2, 3}, "cleared    ");
+    p.shutdown();
     EXPECT_EQ(read("end.txt").substr(80 + 1 + 2, 11), "last screen");
+    EXPECT_EQ(read("end-last.txt"), read("end.txt"));
 }
 
 TEST_F(DumpDir, BadScriptFromTheEnvironmentExitsWithStatus2) {

@@ -1,9 +1,11 @@
 // The screen's observer of the engine: a key during a search stops it and
 // becomes the next command (the Optimize key itself only stops), keys typed
-// after it stay, the bells of "Z", and the throttled refresh.
+// after it stay, the bells of "Z", and the refresh that never changes the
+// search.
 
 #include "support/screen_fixture.h"
 
+#include "graphics/main_panel.h"
 #include "optimiser/search_state.h"
 
 #include <gtest/gtest.h>
@@ -99,27 +101,71 @@ TEST_F(SearchTest, UpperCaseZBeepsTwiceAtConvergenceOnly) {
     EXPECT_EQ(platform.bellCount(), 0);
 }
 
-// A band design optimised at Mid: each refresh of the screen analyses Low and
-// High for the display, so the analysis count tells the refreshes apart.
-TEST_F(SearchTest, DisplayRefreshIsThrottledByUpdate) {
-    const auto run = [&](double update) {
-        build({.elements = 4, .band = Band::Whole, .quality = Quality::Mediocre});
-        app.options.optimizationFrequency = OptimizationFrequency::Middle;
-        selectFrequencyRanges(app);
-        fixture::settle(app);
-        app.env.updateSeconds = update;
-        const std::int32_t count = app.design.analysisCount;
-        optimise(app);
-        return app.design.analysisCount - count;
+// A keyboard with nothing typed whose clock moves a second at every reading,
+// and that counts how often the screen is shown.
+class ClockedPlatform : public HeadlessPlatform {
+  public:
+    double timeOfDaySeconds() const override { return m_now += 1.0; }
+    void present() override { ++presents; }
+    int presents = 0;
+
+  private:
+    mutable double m_now = 1000.0;
+};
+
+// The screen's refresh of a running search (at most once per UPDATE seconds,
+// with the Low and High figures analysed for the display when the search
+// works at Mid only) never changes the search: refreshed at the first probe
+// after every success, at every success, or not until the end, the search
+// ends with the same design, figures and analysis count.
+TEST(SearchRefresh, HowOftenTheScreenIsRefreshedNeverChangesTheSearch) {
+    struct Outcome {
+        Design design;
+        DesignSnapshot snapshot;
+        double merit = 0.0;
+        std::int32_t trials = 0;
+        int presents = 0;
     };
-    const std::int32_t everySuccess = run(0.0);
-    const int successes = app.search.successes;
-    ASSERT_TRUE(successes > 1);
-    // A long interval: the first request only starts the clock, the rest stay
-    // pending, and the pending refresh is made once at the end.
-    const std::int32_t once = run(1.0e6);
-    EXPECT_EQ(app.search.successes, successes);
-    EXPECT_EQ(everySuccess - once, 2 * (successes - 1));
+    const auto run = [](OptimizationFrequency frequency, double update) {
+        ClockedPlatform platform;
+        auto app = std::make_unique<App>(platform);
+        ScreenObserver observer(*app);
+        app->observer = &observer;
+        platform.enterMode(VideoMode::Ega);
+        app->screen = adapterGeometry(VideoMode::Ega);
+        initialisePopupAreas(*app);
+        fixture::buildYagi(*app, {.elements = 5, .band = Band::Whole, .quality = Quality::Mediocre});
+        app->options.optimizationFrequency = frequency;
+        selectFrequencyRanges(*app);
+        app->loop.view = antennaViewFor(app->screen, app->design);
+        fixture::settle(*app);
+        app->env.updateSeconds = update;
+        app->ui.currentCommand = 'z';
+        platform.presents = 0;
+        qv::optimise(*app, app->search);
+        return Outcome{app->design, app->snapshot, app->meritValue, app->search.trials, platform.presents};
+    };
+    for (const OptimizationFrequency frequency :
+         {OptimizationFrequency::All, OptimizationFrequency::Middle}) {
+        SCOPED_TRACE(frequency == OptimizationFrequency::All ? "whole band" : "Mid only");
+        const Outcome never = run(frequency, 1.0e9);
+        ASSERT_TRUE(never.trials > 20);
+        for (const double update : {0.5, 0.0}) {
+            SCOPED_TRACE(update);
+            const Outcome often = run(frequency, update);
+            EXPECT_TRUE(often.presents > never.presents + 10);
+            EXPECT_EQ(often.design.analysisCount, never.design.analysisCount);
+            EXPECT_EQ(often.trials, never.trials);
+            EXPECT_EQ(often.merit, never.merit);
+            EXPECT_EQ(often.design.band.match, never.design.band.match);
+            EXPECT_EQ(often.snapshot.powerReference, never.snapshot.powerReference);
+            for (int e = 1; e <= never.design.elementCount; ++e) {
+                const auto i = static_cast<std::size_t>(e);
+                EXPECT_EQ(often.design.elements[i].position, never.design.elements[i].position);
+                EXPECT_EQ(often.design.elements[i].halfLength, never.design.elements[i].halfLength);
+            }
+        }
+    }
 }
 
 TEST(StatusCounter, RewritesOneDigitOrTheWholeNumber) {
@@ -136,6 +182,14 @@ TEST(StatusCounter, RewritesOneDigitOrTheWholeNumber) {
     EXPECT_EQ(row25(), "Yagi 10     ");
     analyseMid(app); // 11: the last digit at column 7
     EXPECT_EQ(row25(), "Yagi 11     ");
+    // While the match adjustment runs nothing is drawn; at its end the whole count.
+    app.tradeoffs.swrShare = 0.0f; // only the SWR and the figures are recomputed
+    app.analysis.search = SearchActivity::MatchAdjusting;
+    analyseMid(app);
+    EXPECT_EQ(row25(), "Yagi 11     ");
+    app.analysis.search = SearchActivity::None;
+    adjustMatchFrequency(app);
+    EXPECT_EQ(row25(), "Yagi 12     ");
 }
 
 TEST(SearchKeys, AKeyStopsTheSearchAndBecomesTheNextCommand) {
@@ -155,7 +209,7 @@ TEST(SearchKeys, AKeyStopsTheSearchAndBecomesTheNextCommand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        fixture::ScreenApp s(c.key);
+        fixture::ScreenApp s(std::string("{Idle 0}") + c.key); // the key reaches the first check
         App& app = s.app;
         fixture::buildYagi(app, {.elements = 3});
         app.analysis.search = c.search;

@@ -1,6 +1,7 @@
 // The Optimize command in the program itself, run headless with a key script:
-// "Z" runs to convergence and beeps twice; a key after {Idle N} stops the
-// search, and Quit then writes the best design found, never a trial.
+// "Z" runs to convergence and beeps twice; a key typed after the command waits
+// for the search, a key after {Idle N} stops it, and Quit then writes the best
+// design found, never a trial.
 
 #include "analysis/model.h"
 #include "cli/report.h"
@@ -62,7 +63,7 @@ std::string lastLine(const std::string& text) {
 }
 
 TEST(OptimiseHeadless, UpperCaseZConvergesAndBeepsTwice) {
-    const QvRun run = runQv("converge", "3EL2{Enter}{Idle 200}Z{Idle 100000}{Dump opt}q");
+    const QvRun run = runQv("converge", "3EL2{Enter}Z{Dump opt}q");
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(lastLine(run.dump), "2"); // bells
     const std::string out = (run.dir / "OUT.YAG").string();
@@ -71,14 +72,20 @@ TEST(OptimiseHeadless, UpperCaseZConvergesAndBeepsTwice) {
     fs::remove_all(run.dir);
 }
 
-TEST(OptimiseHeadless, AKeyStopsTheSearchAndBecomesTheNextCommand) {
-    // "q" after 60 empty polls stops the search and then quits.
-    const QvRun run = runQv("stop", "3EL2{Enter}{Idle 200}z{Idle 60}q");
-    ASSERT_EQ(run.status, 0);
-    const std::string out = (run.dir / "OUT.YAG").string();
-    ASSERT_TRUE(fs::exists(out));
-    EXPECT_TRUE(meritOfFile(out) >= meritOfFile((run.dir / "3EL20M.YAG").string()) - 1e-3);
-    fs::remove_all(run.dir);
+TEST(OptimiseHeadless, AScriptKeyWaitsForTheSearchUnlessItFollowsAnIdle) {
+    // "q" typed after "z" waits for the search to end; after {Idle 60} it
+    // arrives at the 61st analysis, stops the search and then quits.
+    const QvRun patient = runQv("patient", "3EL2{Enter}zq");
+    const QvRun stopped = runQv("stop", "3EL2{Enter}z{Idle 60}q");
+    ASSERT_EQ(patient.status, 0);
+    ASSERT_EQ(stopped.status, 0);
+    const double start = meritOfFile((stopped.dir / "3EL20M.YAG").string());
+    const double early = meritOfFile((stopped.dir / "OUT.YAG").string());
+    const double converged = meritOfFile((patient.dir / "OUT.YAG").string());
+    EXPECT_TRUE(early >= start - 1e-3);
+    EXPECT_TRUE(converged > early + 0.1);
+    fs::remove_all(patient.dir);
+    fs::remove_all(stopped.dir);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ TEST(Keys, ReadKeyCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        UiHarness h(c.script);
+        UiHarness h(std::string("{Idle 0}") + c.script); // the key reaches the first check
         EXPECT_EQ(readKey(*h.app), c.code);
         EXPECT_EQ(h.app->ui.keyCode, c.code);
         EXPECT_EQ(h.app->ui.keyText, c.text);
@@ -101,7 +101,7 @@ TEST(Keys, F10PrintsTheScreenAndKeepsWaitingExceptInTheTwoHundredLineMode) {
 TEST(Keys, PrtScPrintsInEveryModeAndIsNoKey) {
     for (const VideoMode mode : {VideoMode::Ega, VideoMode::Cga}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        UiHarness h("{PrtSc}x{PrtSc}", mode);
+        UiHarness h("{PrtSc}x{Idle 0}{PrtSc}", mode);
         int prints = 0;
         h.app->ui.printScreenHook = [&](App&, const ScreenPrintOptions& options) {
             EXPECT_TRUE(options.framed && !options.squeeze && options.heading.empty());
@@ -115,10 +115,14 @@ TEST(Keys, PrtScPrintsInEveryModeAndIsNoKey) {
     }
 }
 
-TEST(Keys, FlushKeysDropsEverythingWaiting) {
-    UiHarness h("abc{Idle 1}d");
+TEST(Keys, FlushKeysLeavesTheScriptAlone) {
+    // A headless script never types ahead: its keys are still to come.
+    UiHarness h("{Idle 1}xy");
     flushKeys(*h.app);
-    EXPECT_EQ(waitKey(*h.app), 'd');
+    EXPECT_EQ(h.app->ui.keyCode, Key::None);
+    EXPECT_EQ(readKey(*h.app), Key::None);
+    EXPECT_EQ(readKey(*h.app), 'x');
+    EXPECT_EQ(waitKey(*h.app), 'y');
 }
 
 TEST(Keys, BeepSoundsTheBellUnlessBeepIsOff) {

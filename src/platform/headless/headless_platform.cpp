@@ -52,26 +52,21 @@ void HeadlessPlatform::runDumps() {
 
 RawKey HeadlessPlatform::pollKey() {
     if (const auto key = keyCheckAfterSignal()) return *key;
-    for (;;) {
-        runDumps();
-        if (m_next >= m_items.size()) return {};
-        ScriptItem& item = m_items[m_next];
-        if (item.kind == ScriptItem::Kind::Idle) {
-            if (!m_idleStarted) {
-                m_idleStarted = true;
-                m_idleLeft = item.count;
-            }
-            if (m_idleLeft > 0) {
-                --m_idleLeft;
-                return {};
-            }
-            m_idleStarted = false;
-            ++m_next;
-            continue;
-        }
-        ++m_next;
-        return item.key;
+    // Only an {Idle N} at the head of the script lets a key through: the
+    // (N+1)-th read takes the idle off and delivers the key after it.
+    if (m_next >= m_items.size() || m_items[m_next].kind != ScriptItem::Kind::Idle) return {};
+    if (!m_idleStarted) {
+        m_idleStarted = true;
+        m_idleLeft = m_items[m_next].count;
     }
+    if (m_idleLeft > 0) {
+        --m_idleLeft;
+        return {};
+    }
+    m_idleStarted = false;
+    ++m_next;
+    if (m_next >= m_items.size() || m_items[m_next].kind != ScriptItem::Kind::Key) return {};
+    return m_items[m_next++].key;
 }
 
 RawKey HeadlessPlatform::waitForKey() {
@@ -87,17 +82,22 @@ RawKey HeadlessPlatform::waitForKey() {
 }
 
 void HeadlessPlatform::endOfScript() {
-    if (m_end == ScriptEnd::Throw) throw KeyScriptEnded();
-    shutdown();
-    std::cerr << "key script ended\n";
-    std::exit(3);
+    if (m_end == ScriptEnd::Exit) {
+        writeFinalDump();
+        std::cerr << "key script ended\n";
+    }
+    throw KeyScriptEnded();
 }
 
-void HeadlessPlatform::shutdown() {
+void HeadlessPlatform::writeFinalDump() {
     if (m_finalDumpWritten) return;
     m_finalDumpWritten = true;
     runDumps(); // a {Dump NAME} right at the end of the script shows the last screen
     if (!m_dumpPrefix.empty()) writeDump(m_dumpPrefix);
+}
+
+void HeadlessPlatform::shutdown() {
+    writeFinalDump();
 }
 
 std::string HeadlessPlatform::dumpText() const {

@@ -2,6 +2,12 @@
 // The scripted backend: keys come from a key script, the bell is counted, and
 // the screen is written to files (PREFIX.txt: the read-back text lines and the
 // number of bells; PREFIX.png: the shown page) at {Dump NAME} and at the end.
+//
+// The script is typed by a patient user: its keys reach the blocking key
+// reads only.  A non-blocking read (the key check that every analysis of a
+// running search, sweep or match adjustment makes) finds no key, except for
+// the key right after {Idle N}, which arrives at the (N+1)-th such read.  A
+// {Dump NAME} is taken at the next blocking read, when the screen is complete.
 
 #include "platform/headless/key_script.h"
 #include "platform/platform.h"
@@ -14,10 +20,12 @@
 
 namespace qv {
 
-// What waitForKey does when the script is used up.
+// What waitForKey does when the script is used up.  Either way it throws
+// KeyScriptEnded; the program catches it and ends as a closed window does
+// (OUT.YAG written when a design is loaded), with status 3.
 enum class ScriptEnd {
-    Exit,  // write the dumps, print "key script ended" on stderr, exit with status 3
-    Throw, // throw KeyScriptEnded (unit tests driving dialogs)
+    Exit,  // first write the dumps and print "key script ended" on stderr (the program's runs)
+    Throw, // nothing else (unit tests driving dialogs)
 };
 
 struct KeyScriptEnded : std::runtime_error {
@@ -40,6 +48,8 @@ class HeadlessPlatform : public Platform {
 
     RawKey pollKey() override;
     RawKey waitForKey() override;
+    // Nothing is ever typed ahead: the script's keys stay where they are.
+    void discardWaitingKeys() override {}
     void bell() override { ++m_bells; }
     void shutdown() override;
     void delaySeconds(double) override {}
@@ -57,6 +67,7 @@ class HeadlessPlatform : public Platform {
   private:
     void runDumps(); // performs {Dump NAME} items at the head of the script
     [[noreturn]] void endOfScript();
+    void writeFinalDump();
 
     std::vector<ScriptItem> m_items;
     std::size_t m_next = 0;
