@@ -6,6 +6,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/model.h"
+#include "analysis/worker_pool.h"
 #include "cli/report.h"
 #include "cli/tool_args.h"
 #include "optimiser/recompute.h"
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -219,7 +221,12 @@ int runToleranceTool(const std::vector<std::string>& args) {
         std::unique_ptr<Model> model = openToolModel();
         loadDesignForTool(*model, a.input);
         analyseAsAfterLoading(*model);
+        std::string threadsMessage;
+        WorkerPool pool(poolSizeFromSetting(std::getenv("QV_THREADS"), threadsMessage));
+        if (!threadsMessage.empty()) std::cerr << threadsMessage << "\n";
+        model->pool = &pool;
         const ToleranceResult result = analyseTolerance(*model, a.settings);
+        model->pool = nullptr;
         if (a.json)
             std::cout << json(*model, a, result) << "\n";
         else

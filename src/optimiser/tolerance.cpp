@@ -17,6 +17,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/model.h"
+#include "analysis/worker_pool.h"
 #include "base/errors.h"
 #include "design/taper.h"
 #include "matching/match_network.h"
@@ -116,6 +117,34 @@ bool analyseBuild(Model& m, FrequencyFigures& out) {
     return true;
 }
 
+struct BuildFigures {
+    bool ok = false;
+    FrequencyFigures figures{};
+};
+
+// Independent jobs on copies of the model: on its pool when it has one, else
+// one after another on the model itself.  Each job starts from the nominal
+// design, so the results are the same either way.
+template <class Result, class Job> std::vector<Result> runJobs(Model& model, int count, Job job) {
+    if (model.pool && model.pool->size() > 1 && count > 1) {
+        WorkerPool& pool = *model.pool;
+        model.pool = nullptr; // the workers' copies have no pool of their own
+        std::vector<Result> results;
+        try {
+            results = runOnCopies<Result>(pool, model, count, job);
+        } catch (...) {
+            model.pool = &pool;
+            throw;
+        }
+        model.pool = &pool;
+        return results;
+    }
+    std::vector<Result> results;
+    for (int i = 0; i < count; ++i)
+        results.push_back(job(i, model));
+    return results;
+}
+
 double percentile(const std::vector<double>& sorted, double p) {
     const double h = p * static_cast<double>(sorted.size() - 1);
     const auto lo = static_cast<std::size_t>(std::floor(h));
@@ -174,50 +203,76 @@ ToleranceResult analyseTolerance(Model& model, const ToleranceSettings& settings
     if (!analyseBuild(model, nominalFigures))
         raiseError(ErrorCondition::Computation, "the design cannot be analysed");
 
-    // The builds.
+    // The builds, drawn in order on this thread and analysed as independent
+    // jobs (on the pool when the model has one): the first runs draws that
+    // can be built and analysed are the builds, whatever thread analysed them.
     std::array<std::array<std::vector<double>, kToleranceFigures>, 4> values;
     Draws draws(settings.seed);
     const int attemptLimit = 2 * settings.runs + 100;
     int attempts = 0;
-    FrequencyFigures figures{};
-    while (result.runs < settings.runs) {
-        if (++attempts > attemptLimit)
-            raiseError(ErrorCondition::Computation, "most builds within these tolerances cannot be built");
-        bool buildable = true;
+    const auto drawBuild = [&] {
+        std::vector<ElementError> errors(at(n + 1));
         for (int e = 1; e <= n; ++e) {
-            ElementError error;
+            ElementError& error = errors[at(e)];
             error.halfLength = draws.next() * settings.lengthMm * kMillimetre;
             error.position = draws.next() * settings.positionMm * kMillimetre;
             error.diameterScale = 1.0 + draws.next() * settings.diameterPercent / 100.0;
-            buildable = applyError(model, nominal, e, error) && buildable;
         }
-        if (!buildable || !positionsInOrder(model.design) || !analyseBuild(model, figures)) {
-            ++result.redrawn;
-            continue;
+        return errors;
+    };
+    const auto analyseErrors = [&](Model& m, const std::vector<ElementError>& errors,
+                                   FrequencyFigures& figures) {
+        m.design = nominal;
+        bool buildable = true;
+        for (int e = 1; e <= n; ++e)
+            buildable = applyError(m, nominal, e, errors[at(e)]) && buildable;
+        return buildable && positionsInOrder(m.design) && analyseBuild(m, figures);
+    };
+    while (result.runs < settings.runs) {
+        const int needed = settings.runs - result.runs;
+        const int batch = std::min(needed + needed / 8 + 8, attemptLimit - attempts + 1);
+        std::vector<std::vector<ElementError>> drawn;
+        for (int i = 0; i < batch; ++i)
+            drawn.push_back(drawBuild());
+        const std::vector<BuildFigures> outcomes = runJobs<BuildFigures>(model, batch, [&](int i, Model& m) {
+            BuildFigures out;
+            out.ok = analyseErrors(m, drawn[at(i)], out.figures);
+            return out;
+        });
+        for (const BuildFigures& outcome : outcomes) {
+            if (result.runs == settings.runs) break;
+            if (++attempts > attemptLimit)
+                raiseError(ErrorCondition::Computation,
+                           "most builds within these tolerances cannot be built");
+            if (!outcome.ok) {
+                ++result.redrawn;
+                continue;
+            }
+            ++result.runs;
+            for (int f = first; f <= last; ++f)
+                for (int k = 0; k < kToleranceFigures; ++k)
+                    values[at(f)][at(k)].push_back(outcome.figures[at(f)][at(k)]);
         }
-        ++result.runs;
-        for (int f = first; f <= last; ++f)
-            for (int k = 0; k < kToleranceFigures; ++k)
-                values[at(f)][at(k)].push_back(figures[at(f)][at(k)]);
     }
 
-    // Sensitivities: 1 mm more and 1 mm less of one dimension of one element.
-    std::vector<std::array<FrequencyFigures, 2>> lengthProbes(at(n + 1)), positionProbes(at(n + 1));
-    const auto probe = [&](int e, ElementError plus, ElementError minus,
-                           std::array<FrequencyFigures, 2>& out) {
-        model.design = nominal;
-        const bool ok = applyError(model, nominal, e, plus) && analyseBuild(model, out[0]);
-        model.design = nominal;
-        const bool ok2 = applyError(model, nominal, e, minus) && analyseBuild(model, out[1]);
-        if (!ok || !ok2)
-            for (auto& side : out)
-                for (Figures& f : side)
-                    f.fill(std::nan(""));
+    // Sensitivities: 1 mm more and 1 mm less of one dimension of one element,
+    // job 4(e-1) + 2 dimension + side.
+    const std::vector<BuildFigures> probes = runJobs<BuildFigures>(model, 4 * n, [&](int i, Model& m) {
+        const int e = i / 4 + 1;
+        const bool position = (i / 2) % 2 == 1;
+        const double change = i % 2 == 0 ? kMillimetre : -kMillimetre;
+        std::vector<ElementError> errors(at(n + 1));
+        (position ? errors[at(e)].position : errors[at(e)].halfLength) = change;
+        BuildFigures out;
+        out.ok = analyseErrors(m, errors, out.figures);
+        if (!out.ok)
+            for (Figures& f : out.figures)
+                f.fill(std::nan(""));
+        return out;
+    });
+    const auto probe = [&](int e, bool position, int side) -> const FrequencyFigures& {
+        return probes[at(4 * (e - 1) + 2 * (position ? 1 : 0) + side)].figures;
     };
-    for (int e = 1; e <= n; ++e) {
-        probe(e, {kMillimetre, 0.0, 1.0}, {-kMillimetre, 0.0, 1.0}, lengthProbes[at(e)]);
-        probe(e, {0.0, kMillimetre, 1.0}, {0.0, -kMillimetre, 1.0}, positionProbes[at(e)]);
-    }
 
     for (int f = first; f <= last; ++f) {
         FrequencyTolerance ft;
@@ -230,11 +285,11 @@ ToleranceResult analyseTolerance(Model& model, const ToleranceSettings& settings
         for (int e = 1; e <= n; ++e) {
             ElementSensitivity s;
             for (int k = 0; k < kToleranceFigures; ++k) {
-                const auto central = [&](const std::array<FrequencyFigures, 2>& p) {
-                    return (p[0][at(f)][at(k)] - p[1][at(f)][at(k)]) / 2.0;
+                const auto central = [&](bool position) {
+                    return (probe(e, position, 0)[at(f)][at(k)] - probe(e, position, 1)[at(f)][at(k)]) / 2.0;
                 };
-                s.length[at(k)] = central(lengthProbes[at(e)]);
-                s.position[at(k)] = central(positionProbes[at(e)]);
+                s.length[at(k)] = central(false);
+                s.position[at(k)] = central(true);
                 for (const bool isPosition : {false, true}) {
                     const double change = std::fabs(isPosition ? s.position[at(k)] : s.length[at(k)]);
                     if (change > largest[at(k)]) {

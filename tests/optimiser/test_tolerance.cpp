@@ -3,6 +3,7 @@
 
 #include "support/model_fixture.h"
 
+#include "analysis/worker_pool.h"
 #include "design/taper.h"
 #include "optimiser/tolerance.h"
 
@@ -71,6 +72,33 @@ TEST(Tolerance, TheSameSeedGivesTheSameBuilds) {
                   before.elements[static_cast<std::size_t>(e)].halfLength);
         EXPECT_EQ(model->design.elements[static_cast<std::size_t>(e)].position,
                   before.elements[static_cast<std::size_t>(e)].position);
+    }
+}
+
+TEST(Tolerance, EveryPoolSizeGivesTheSameBuilds) {
+    auto model = yagi(6, Band::Whole);
+    const ToleranceSettings settings{.lengthMm = 2.0, .positionMm = 40.0, .runs = 150, .seed = 11};
+    const ToleranceResult serial = analyseTolerance(*model, settings);
+    for (const int size : {2, 5}) {
+        SCOPED_TRACE(size);
+        WorkerPool pool(size);
+        model->pool = &pool;
+        const ToleranceResult pooled = analyseTolerance(*model, settings);
+        model->pool = nullptr;
+        EXPECT_EQ(pooled.redrawn, serial.redrawn);
+        for (std::size_t i = 0; i < serial.frequencies.size(); ++i) {
+            const FrequencyTolerance& a = serial.frequencies[i];
+            const FrequencyTolerance& b = pooled.frequencies[i];
+            for (std::size_t k = 0; k < kToleranceFigures; ++k) {
+                EXPECT_EQ(a.spread[k].median, b.spread[k].median);
+                EXPECT_EQ(a.spread[k].percentile5, b.spread[k].percentile5);
+                EXPECT_EQ(a.spread[k].worst, b.spread[k].worst);
+                for (std::size_t e = 0; e < a.elements.size(); ++e) {
+                    EXPECT_EQ(a.elements[e].length[k], b.elements[e].length[k]);
+                    EXPECT_EQ(a.elements[e].position[k], b.elements[e].position[k]);
+                }
+            }
+        }
     }
 }
 
