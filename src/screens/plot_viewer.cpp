@@ -182,11 +182,11 @@ void PlotViewer::cutoffPrompt(char axis) {
 
 void PlotViewer::run(const std::string& fileSpec) {
     // The file before the first blank, option letters after it.
-    const std::string spec = trimBlanks(fileSpec);
-    const std::size_t blank = spec.find(' ');
-    const std::string fileText = spec.substr(0, blank);
+    const std::string request = trimBlanks(fileSpec);
+    const std::size_t blank = request.find(' ');
+    const std::string fileText = request.substr(0, blank);
     const StartOptions options =
-        startOptions(blank == std::string::npos ? std::string() : spec.substr(blank));
+        startOptions(blank == std::string::npos ? std::string() : request.substr(blank));
     m_s.thickTrace = m_app.env.thickTrace;
     m_s.polar = !options.rectangular;
     m_s.logScale = !(options.linear || m_app.env.linearPolar);

@@ -53,9 +53,9 @@ struct Viewer : fixture::ScreenApp {
         std::ofstream(dir.file(name), std::ios::binary) << text;
     }
     // Runs the viewer until Esc (true) or the end of the keys (false).
-    bool run(const std::string& spec) {
+    bool run(const std::string& request) {
         try {
-            showPlotViewer(app, spec, page);
+            showPlotViewer(app, request, page);
             return true;
         } catch (const KeyScriptEnded&) {
             return false;
@@ -68,7 +68,7 @@ TEST(PlotViewer, StartOptionsAndWhatTheFileHolds) {
     struct Case {
         const char* name;
         std::string text;
-        const char* spec;
+        const char* request;
         int row;
         const char* expected;
     };
@@ -87,7 +87,7 @@ TEST(PlotViewer, StartOptionsAndWhatTheFileHolds) {
         SCOPED_TRACE(c.name);
         Viewer v("");
         v.file("A.PLT", c.text);
-        EXPECT_FALSE(v.run(c.spec));
+        EXPECT_FALSE(v.run(c.request));
         EXPECT_TRUE(v.shows(c.row, c.expected)) << v.row(c.row);
     }
 }
