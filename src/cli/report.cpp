@@ -110,8 +110,8 @@ Report computeReport(const Model& model) {
                        design.elements[1].position;
     report.ground = design.ground.mode;
     report.distanceM = design.ground.mode == GroundMode::FreeSpace ? 0.0 : design.ground.distance;
-    const int first = design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
-    const int last = design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
+    const int first = design.band.firstShown();
+    const int last = design.band.lastShown();
     for (int i = first; i <= last; ++i) {
         const Response& r = model.analysis.responses.response[static_cast<std::size_t>(i)];
         ReportFrequency f;

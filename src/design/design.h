@@ -36,6 +36,10 @@ struct BandFrequencies {
     float match = 0.0f;
     bool matchGiven = false;
     bool bandMode() const { return low != 0.0f; }
+    // The frequency indexes the main screen shows: Low (1) to High (3) on a
+    // band design, Mid (2) alone otherwise.
+    int firstShown() const { return bandMode() ? 1 : 2; }
+    int lastShown() const { return bandMode() ? 3 : 2; }
     // The frequency of an index 1 Low, 2 Mid, 3 High, 4 Match; 0 for any other.
     float ofIndex(int index) const {
         switch (index) {

@@ -29,10 +29,10 @@ int pen(const MainPanel& p, int colour) {
 }
 
 int firstShown(const MainPanel& p) {
-    return p.model.design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
+    return p.model.design.band.firstShown();
 }
 int lastShown(const MainPanel& p) {
-    return p.model.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
+    return p.model.design.band.lastShown();
 }
 
 void writeAt(const MainPanel& p, int row, int col, const std::string& text) {

@@ -262,8 +262,8 @@ Complex networkInput(Model& model, int frequencyIndex) {
 }
 
 void computeSwr(Model& model) {
-    const int first = model.design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
-    const int last = model.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
+    const int first = model.design.band.firstShown();
+    const int last = model.design.band.lastShown();
     auto& responses = model.analysis.responses.response;
     // A network that cannot be computed with its present dimensions (the
     // rods of 0 that a gamma, T or hairpin starts with) matches nothing: its

@@ -63,10 +63,10 @@ std::size_t at(int i) {
 }
 
 int firstShown(const Model& m) {
-    return m.design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
+    return m.design.band.firstShown();
 }
 int lastShown(const Model& m) {
-    return m.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
+    return m.design.band.lastShown();
 }
 
 // The nominal design with one element changed; false when the change leaves

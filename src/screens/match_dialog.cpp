@@ -51,8 +51,8 @@ constexpr int kLeft = 29;
 // Marks the shown SWRs as the worst the program reports when the network
 // cannot be computed with the present dimensions.
 void markSwrUndefined(App& app) {
-    const int first = app.design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
-    const int last = app.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
+    const int first = app.design.band.firstShown();
+    const int last = app.design.band.lastShown();
     for (int i = first; i <= last; ++i)
         app.analysis.responses.response[static_cast<std::size_t>(i)].swr = 99.99f;
 }

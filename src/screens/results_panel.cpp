@@ -23,10 +23,10 @@ int pen(const App& app, int colour) {
 }
 
 int firstShown(const App& app) {
-    return app.design.band.bandMode() ? kFrequencyLow : kFrequencyMid;
+    return app.design.band.firstShown();
 }
 int lastShown(const App& app) {
-    return app.design.band.bandMode() ? kFrequencyHigh : kFrequencyMid;
+    return app.design.band.lastShown();
 }
 
 int topRow(const App& app) {
