@@ -12,6 +12,8 @@
 
 #include "design/bracket.h"
 
+#include "base/index.h"
+
 #include "base/errors.h"
 
 #include <algorithm>
@@ -24,9 +26,6 @@ namespace {
 constexpr double kPi = 3.141593;
 constexpr double kTwoPi = 6.283185;
 
-std::size_t at(int index) {
-    return static_cast<std::size_t>(index);
-}
 std::size_t at(BracketKind kind) {
     return static_cast<std::size_t>(kind);
 }

@@ -26,8 +26,10 @@ void readDesignFile(DesignContext& context, std::istream& in);
 void loadDesignText(DesignContext& context, const std::string& text);
 // Reads the file at path (Platform::readFile) and loads its text.
 void loadDesignFile(DesignContext& context, const std::string& path);
-// True for the printer port names "LPT1".."LPT3" (any case).
-bool isPrinterPort(const std::string& path);
+// True for the exact printer names PRN and LPT1..LPT3 (any case, an optional
+// colon); any other name, also one that begins with them (LPTEST,
+// PRNOTES.YAG), is a file.
+bool isPrinterName(const std::string& typed);
 // True for a name with the extension ".ANT" (any case): such a file is the
 // moment-method export file; every other name is a design file.
 bool isExportFileName(const std::string& path);

@@ -15,6 +15,8 @@
 
 #include "design/element_edits.h"
 
+#include "base/index.h"
+
 #include "base/errors.h"
 #include "base/picture.h"
 
@@ -28,10 +30,6 @@ constexpr int kRoundingSteps = 7;
 constexpr int kImperialDivisors[kRoundingSteps + 1] = {0, 1, 2, 4, 8, 16, 32, 64};
 constexpr int kMetricDivisors[kRoundingSteps + 1] = {0, 1, 2, 10, 20, 100, 200, 1000};
 constexpr int kFitIterationLimit = 1000;
-
-std::size_t at(int index) {
-    return static_cast<std::size_t>(index);
-}
 
 Element& element(Design& d, int e) {
     return d.elements[at(e)];

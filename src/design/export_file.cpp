@@ -17,6 +17,8 @@
 
 #include "design/export_file.h"
 
+#include "base/index.h"
+
 #include "base/errors.h"
 #include "base/picture.h"
 #include "base/tokens.h"
@@ -31,10 +33,6 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 constexpr double kInchesPerMetre = 39.37;
-
-std::size_t at(int i) {
-    return static_cast<std::size_t>(i);
-}
 
 double sectionLength(const Element& e, int j) {
     return static_cast<double>(e.taper.length[at(j)]);

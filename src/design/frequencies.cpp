@@ -1,6 +1,8 @@
 // The Frequencies dialog's rules, the display units and re-tapering.
 
 #include "design/frequencies.h"
+
+#include "base/index.h"
 #include "design/units.h"
 
 #include "base/errors.h"
@@ -12,13 +14,7 @@
 
 namespace qv {
 
-namespace {
-
-std::size_t at(int index) {
-    return static_cast<std::size_t>(index);
-}
-
-} // namespace
+namespace {} // namespace
 
 FrequencyOutcome applyFrequencies(Design& d, UnitSystem& units, float low, float mid, float high,
                                   bool bandModeAtOpen, WholeBandOptimisation wholeBand) {

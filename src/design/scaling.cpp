@@ -18,6 +18,8 @@
 
 #include "design/scaling.h"
 
+#include "base/index.h"
+
 #include "base/errors.h"
 #include "base/tokens.h"
 #include "design/frequencies.h"
@@ -33,10 +35,6 @@ namespace {
 constexpr int kMaxTypedDiameters = kMaxSections;
 constexpr int kTipIterationLimit = 2000;
 constexpr int kNegativeTipLimit = 4;
-
-std::size_t at(int index) {
-    return static_cast<std::size_t>(index);
-}
 
 int sign(double x) {
     return (x > 0.0) - (x < 0.0);

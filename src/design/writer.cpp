@@ -347,9 +347,10 @@ std::string buildFileText(DesignContext& context, const std::string& path, bool 
 
 } // namespace
 
-bool isPrinterPort(const std::string& path) {
-    const std::string name = upperCase(path);
-    return name == "LPT1" || name == "LPT2" || name == "LPT3";
+bool isPrinterName(const std::string& typed) {
+    std::string name = upperCase(trimBlanks(typed));
+    if (!name.empty() && name.back() == ':') name.pop_back();
+    return name == "PRN" || name == "LPT1" || name == "LPT2" || name == "LPT3";
 }
 
 bool isExportFileName(const std::string& path) {

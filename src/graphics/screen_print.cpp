@@ -19,6 +19,8 @@
 
 #include "graphics/screen_print.h"
 
+#include "base/index.h"
+
 #include "base/errors.h"
 #include "base/tokens.h"
 #include "platform/png_image.h"
@@ -34,10 +36,6 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 constexpr char kEsc = '\x1b';
-
-std::size_t at(int i) {
-    return static_cast<std::size_t>(i);
-}
 
 char byte(int value) {
     return static_cast<char>(static_cast<unsigned char>(value));

@@ -98,6 +98,24 @@ struct FrequencyResult {
     const Model* worker = nullptr; // the worker that analysed it, whose cache holds its terms
 };
 
+// The last solve (factors, the used part of the matrix for n elements,
+// currents and the working values), from an analysis state into a trial's
+// result and back: both carry these fields under the same names.
+template <class From, class To> void copyLastSolve(const From& from, To& to, int n) {
+    to.factors = from.factors;
+    const auto packed = static_cast<std::size_t>(packedIndex(n, n, n) + 1);
+    std::copy_n(from.matrix.re.begin(), packed, to.matrix.re.begin());
+    std::copy_n(from.matrix.im.begin(), packed, to.matrix.im.begin());
+    to.currents = from.currents;
+    to.feedCurrent = from.feedCurrent;
+    to.powerReference = from.powerReference;
+    to.wavelength = from.wavelength;
+    to.wavenumber = from.wavenumber;
+    to.gainScale = from.gainScale;
+    to.effectiveWavenumber = from.effectiveWavenumber;
+    to.mode = from.mode;
+}
+
 } // namespace
 
 struct PoolSearch {
@@ -392,20 +410,7 @@ bool analyseTrialOnPool(Model& model, PoolSearch& ps) {
         if (f != kFrequencyMatch)
             for (int d = 0; d < kDirections; ++d)
                 out.samples[static_cast<std::size_t>(d)] = a.responses.sample(f, d);
-        if (index == count - 1) {
-            out.factors = a.factors;
-            const auto packed = static_cast<std::size_t>(packedIndex(n, n, n) + 1);
-            std::copy_n(a.matrix.re.begin(), packed, out.matrix.re.begin());
-            std::copy_n(a.matrix.im.begin(), packed, out.matrix.im.begin());
-            out.currents = a.currents;
-            out.feedCurrent = a.feedCurrent;
-            out.powerReference = a.powerReference;
-            out.wavelength = a.wavelength;
-            out.wavenumber = a.wavenumber;
-            out.gainScale = a.gainScale;
-            out.effectiveWavenumber = a.effectiveWavenumber;
-            out.mode = a.mode;
-        }
+        if (index == count - 1) copyLastSolve(a, out, n);
         out.worker = &w;
     };
     if (runBatch(model, ps, count, 1, job)) {
@@ -428,18 +433,7 @@ bool analyseTrialOnPool(Model& model, PoolSearch& ps) {
                 a.responses.sample(f, d) = r.samples[static_cast<std::size_t>(d)];
     }
     const FrequencyResult& last = ps.trial[static_cast<std::size_t>(count - 1)];
-    a.factors = last.factors;
-    const auto packed = static_cast<std::size_t>(packedIndex(n, n, n) + 1);
-    std::copy_n(last.matrix.re.begin(), packed, a.matrix.re.begin());
-    std::copy_n(last.matrix.im.begin(), packed, a.matrix.im.begin());
-    a.currents = last.currents;
-    a.feedCurrent = last.feedCurrent;
-    a.powerReference = last.powerReference;
-    a.wavelength = last.wavelength;
-    a.wavenumber = last.wavenumber;
-    a.gainScale = last.gainScale;
-    a.effectiveWavenumber = last.effectiveWavenumber;
-    a.mode = last.mode;
+    copyLastSolve(last, a, n);
     a.frequencyIndex = static_cast<std::int16_t>(frequencies[count - 1]);
     evaluateMerit(model);
     return true;

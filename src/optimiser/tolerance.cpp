@@ -15,6 +15,8 @@
 
 #include "optimiser/tolerance.h"
 
+#include "base/index.h"
+
 #include "analysis/analysis.h"
 #include "analysis/model.h"
 #include "analysis/worker_pool.h"
@@ -57,10 +59,6 @@ struct ElementError {
     double position = 0.0;   // metres
     double diameterScale = 1.0;
 };
-
-std::size_t at(int i) {
-    return static_cast<std::size_t>(i);
-}
 
 int firstShown(const Model& m) {
     return m.design.band.firstShown();

@@ -13,6 +13,8 @@
 
 #include "screens/element_table.h"
 
+#include "base/index.h"
+
 #include "analysis/analysis.h"
 #include "analysis/snapshot.h"
 #include "app/app.h"
@@ -39,10 +41,6 @@ constexpr int kMaxRows = 17;
 constexpr int kFixedColour = 10;
 constexpr int kTextColour = 9;
 constexpr const char* kKeyHelp = "\x1b\x18\x19\x1a PgUp PgDn Enter Ins Del D X I * ~ Esc";
-
-std::size_t at(int index) {
-    return static_cast<std::size_t>(index);
-}
 
 // What one opening of the table keeps.
 struct Opening {

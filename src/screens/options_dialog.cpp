@@ -2,6 +2,8 @@
 
 #include "screens/options_dialog.h"
 
+#include "base/index.h"
+
 #include "analysis/analysis.h"
 #include "app/app.h"
 #include "base/errors.h"
@@ -16,10 +18,6 @@
 namespace qv {
 
 namespace {
-
-std::size_t at(int index) {
-    return static_cast<std::size_t>(index);
-}
 
 template <std::size_t N>
 constexpr std::array<OptionItem, N> withSaveText(std::array<OptionItem, N> items, const char* text) {

@@ -48,14 +48,6 @@ std::string targetPath(const SplitName& s) {
     return dir + s.name + s.ext;
 }
 
-// The exact printer names: PRN and LPT1..LPT3, each with an optional colon.
-// Any other name, also one that begins with them (LPTEST, PRNOTES.YAG), is a file.
-bool isPrinterName(const std::string& typed) {
-    std::string name = upperCase(trimBlanks(typed));
-    if (!name.empty() && name.back() == ':') name.pop_back();
-    return name == "PRN" || name == "LPT1" || name == "LPT2" || name == "LPT3";
-}
-
 // The path of a typed name: the keyboard's characters are code page 437, the
 // file system's names UTF-8.
 std::string pathFromTyped(const std::string& typed) {

@@ -2,6 +2,8 @@
 
 #include "ui/choice_list.h"
 
+#include "base/index.h"
+
 #include "app/app.h"
 #include "base/errors.h"
 #include "ui/characters.h"
@@ -13,10 +15,6 @@
 namespace qv {
 
 namespace {
-
-std::size_t at(int index) {
-    return static_cast<std::size_t>(index);
-}
 
 // 0-based offsets of the "(" of every "( )" in an item text.
 int choiceOffset(const std::string& text, int choice) {
